@@ -1,0 +1,1 @@
+#include "Lumora_Functions.h"
