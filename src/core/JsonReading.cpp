@@ -85,12 +85,42 @@ std::size_t firstInvalidUtf8(const char* data, std::size_t size)
 
 namespace {
 
+// The input text, read in place.  Unlike rapidjson::StringStream the parser
+// works on this object itself rather than on a local copy, so the handler
+// can see where a value ends.
+struct TextStream {
+    using Ch = char;
+    explicit TextStream(const char* text) : src(text), head(text) {}
+    Ch Peek() const { return *src; }
+    Ch Take() { return *src++; }
+    std::size_t Tell() const { return static_cast<std::size_t>(src - head); }
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    std::size_t PutEnd(Ch*) { return 0; }
+    const Ch* src;
+    const Ch* head;
+};
+
+}  // namespace
+}  // namespace lumora::json
+
+namespace rapidjson {
+template <>
+struct StreamTraits<lumora::json::TextStream> {
+    enum { copyOptimization = 0 };
+};
+}  // namespace rapidjson
+
+namespace lumora::json {
+namespace {
+
 // Forwards the parser's events to the document, refusing the non-finite
 // literals that RapidJSON accepts beyond NaN, Infinity and -Infinity
 // ("Inf", "-Inf", "-NaN").
 struct StrictLiteralHandler {
     rapidjson::Document& doc;
-    const rapidjson::StringStream& stream;
+    const TextStream& stream;
     const char* begin;
     std::size_t badLiteralAt = 0;
     bool badLiteral = false;
@@ -140,7 +170,7 @@ struct ParseRun {
     {
         // The text holds no NUL byte (checked before), so the terminating NUL
         // of the byte array marks its end.
-        rapidjson::StringStream stream(bytes.constData());
+        TextStream stream(bytes.constData());
         StrictLiteralHandler handler{doc, stream, bytes.constData()};
         rapidjson::Reader reader;
         const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, handler);
