@@ -543,6 +543,13 @@ void TestReaders::folderOrUnreadableFileAsPath()
     message = failureOf([&] { line.ReadLineModJson(dir.filePath("missing.json")); });
     QVERIFY2(message.startsWith("Cannot open file") && message.contains("No such file"), qPrintable(message));
 
+    // A pipe would block the read, a device might never end.
+    const QString fifo = dir.filePath("pipe.json");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        message = failureOf([&] { line.ReadLineModJson(path); });
+        QCOMPARE(message, "Cannot open file \"" + path + "\": not a regular file");
+    }
     if (QFile::exists("/proc/self/mem")) {  // opens, but reading fails, even for root
         message = failureOf([&] { line.ReadLineModJson("/proc/self/mem"); });
         QVERIFY2(message.startsWith("Cannot read file"), qPrintable(message));

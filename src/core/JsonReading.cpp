@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +21,12 @@ namespace lumora::json {
 
 QByteArray readFileBytes(const QString& path)
 {
+    // A pipe or a device could block the read or never end; only regular
+    // files (and folders, which fail to open below) are opened.
+    std::error_code ec;
+    const auto type = std::filesystem::status(QFile::encodeName(path).toStdString(), ec).type();
+    if (!ec && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory)
+        throw LumoraError(QStringLiteral("Cannot open file \"%1\": not a regular file").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw LumoraError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, file.errorString()));
