@@ -53,16 +53,20 @@ int pixels(double px)
     return std::max(0, int(std::lround(px)));
 }
 
+// Fonts are given in points of the figure (pt * dpi / 72 pixels); Qt draws
+// point sizes at 96 pixels per inch on the canvas and in raster exports.
+constexpr double kQtDpi = 96.0;
+
 QFont fontPx(const QFont& base, double px)
 {
     QFont f = base;
-    f.setPixelSize(std::max(1, int(std::lround(px))));
+    f.setPointSizeF(std::max(0.5, px * 72.0 / kQtDpi));
     return f;
 }
 
 double fontPt(const QFont& f, double dpi)
 {
-    return f.pixelSize() > 0 ? f.pixelSize() * 72.0 / dpi : f.pointSizeF();
+    return f.pointSizeF() * kQtDpi / dpi;
 }
 
 QSharedPointer<QCPAxisTicker> defaultTicker(bool log)
