@@ -29,6 +29,11 @@ private:
 };
 
 // One survey line: the inverted layered-earth models of its soundings.
+//
+// ReadLineModJson takes every value of the file first, then validates them,
+// converts the positions, and only then fills the fields.  A read that fails
+// therefore leaves the fields as they were (empty on a new object); the caller
+// drops such an object anyway.
 class LineModelsClass {
 public:
     LineModelsClass() = default;
