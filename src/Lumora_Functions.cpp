@@ -2,6 +2,7 @@
 // walk.  The section drawings of LineModelsClass live in the widgets library.
 #include "Lumora_Functions.h"
 
+#include "FolderWalk.h"
 #include "JsonReading.h"
 #include "WebMercator.h"
 
@@ -9,10 +10,8 @@
 #include <QSet>
 
 #include <array>
-#include <filesystem>
 #include <new>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 using lumora::json::isNumberLike;
@@ -216,18 +215,6 @@ QString conversionError(const QString& why)
     return QStringLiteral("Error converting coordinates from Lat,Long to UTM\n(") + why + QLatin1Char(')');
 }
 
-// ---------------------------------------------------------------------------
-// Folder walk
-
-QString joinPath(const QString& folder, const QString& name)
-{
-    if (folder.isEmpty())
-        return name;
-    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
 }  // namespace
 
 double LineModelsClass::ReadLineModJson(const QString& jsonFile)
@@ -336,58 +323,18 @@ ControllerSettingsValues Read_ControllerSettings_json(const QString& File_json)
 
 QStringList files_by_extention(const QString& folder_path, const QString& extention, int max_depth)
 {
-    namespace fs = std::filesystem;
     QStringList found;
-    if (max_depth <= 0 || folder_path.isEmpty())
+    if (max_depth <= 0)
         return found;
-
     const QString suffix = QLatin1Char('.') + extention;
     QSet<QString> takenNames;
-
-    // Depth of a folder: the number of components of its path relative to
-    // folder_path, where folder_path itself (".") counts as one.
-    struct Folder {
-        fs::path path;
-        QString shown;  // the path as returned, built from folder_path
-        int depth;
-        bool top;
-    };
-    std::vector<Folder> pending{{fs::path(QFile::encodeName(folder_path).toStdString()), folder_path, 1, true}};
-
-    while (!pending.empty()) {
-        Folder folder = std::move(pending.back());
-        pending.pop_back();
-        const int childDepth = folder.top ? 1 : folder.depth + 1;
-
-        // List the folder completely first; a folder that cannot be listed
-        // (or fails while being listed) is passed over.
-        std::vector<QString> files;
-        std::vector<Folder> subfolders;
-        std::error_code ec;
-        fs::directory_iterator it(folder.path, ec);
-        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            const fs::directory_entry& entry = *it;
-            const QString name = QFile::decodeName(QByteArray::fromStdString(entry.path().filename().native()));
-            std::error_code typeEc;
-            if (entry.is_directory(typeEc)) {
-                std::error_code linkEc;
-                if (!entry.is_symlink(linkEc) && childDepth <= max_depth)
-                    subfolders.push_back({entry.path(), joinPath(folder.shown, name), childDepth, false});
-            } else {
-                files.push_back(name);
+    lumora::walkFolders(folder_path, max_depth, [&](const QString&, int, const std::vector<lumora::FolderEntry>& entries) {
+        for (const lumora::FolderEntry& e : entries) {
+            if (e.isFile() && e.name.endsWith(suffix) && !takenNames.contains(e.name)) {
+                takenNames.insert(e.name);
+                found.append(e.path);
             }
         }
-        if (ec)
-            continue;
-
-        for (const QString& name : files) {
-            if (name.endsWith(suffix) && !takenNames.contains(name)) {
-                takenNames.insert(name);
-                found.append(joinPath(folder.shown, name));
-            }
-        }
-        for (auto s = subfolders.rbegin(); s != subfolders.rend(); ++s)
-            pending.push_back(std::move(*s));
-    }
+    });
     return found;
 }
