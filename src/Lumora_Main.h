@@ -133,6 +133,7 @@ public:
     RClickClass RC;
     bool RC_connected = false;
     std::unique_ptr<ProjectClass> Proj;  // absent until the first project opens
+    bool m_baseMapSelectorConnected = false;  // set at the first successful open
 
     // colour scale
     mpl::Figure* figure = nullptr;

@@ -1,0 +1,180 @@
+// Opening a project folder: the checks, the readers and the first drawing.
+#include "Lumora_Main.h"
+
+#include "Actions.h"
+#include "MplWidget.h"
+#include "ProjectSearch.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QScopeGuard>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+namespace {
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+}  // namespace
+
+void MyApp::OpenProject()
+{
+    // The selectors' signals stay blocked only while the open runs, however
+    // it ends.
+    Line_comboBox1->blockSignals(true);
+    Line_comboBox2->blockSignals(true);
+    const auto unblock = qScopeGuard([this] {
+        Line_comboBox1->blockSignals(false);
+        Line_comboBox2->blockSignals(false);
+    });
+
+    Clear_all_Plots();
+
+    const QString folder = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Select Project Folder"),
+                                                             DefaultPath, QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return;
+
+    DefaultPath = folder;
+    Save_Settings();
+
+    const lumora::ProjectFiles found = lumora::findProjectFiles(folder);
+    const QStringList& jsonModFileList = found.lineModelFiles;
+    const QStringList& jsonControleList = found.settingsFiles;
+    const QString Warning = QStringLiteral("Warning");
+    if (jsonControleList.size() > 1) {
+        PopUpMessagesOK(QStringLiteral("Multiple TEM-Projects detected in folder:\n") + native(folder)
+                            + QStringLiteral("\n\n Please Open a TEM-project folder"),
+                        Warning);
+        return;
+    }
+    if (jsonControleList.isEmpty()) {
+        PopUpMessagesOK(QStringLiteral("TEM-Project (ControllerSettings.json file) not detected in folder:\n")
+                            + native(folder) + QStringLiteral("\n\nPlease Open a TEM-project folder"),
+                        Warning);
+        return;
+    }
+    if (jsonModFileList.isEmpty()) {
+        PopUpMessagesOK(QStringLiteral("TEM-models not detected for this Project:\n") + native(folder)
+                            + QStringLiteral("\n\nPlease Open a TEM-Project containing 'ModelsLine###.json' "
+                                             "files in the Project sub-folder '\\Models'"),
+                        Warning);
+        return;
+    }
+
+    // From here on the previous project is gone.
+    Proj = std::make_unique<ProjectClass>();
+    try {
+        ControllerSettingsValues values = Read_ControllerSettings_json(jsonControleList.front());
+        Proj->ProjectName = std::move(values.project);
+        Proj->Protocol = std::move(values.protocol);
+        Proj->InstrumetType = std::move(values.instrumentType);
+    } catch (const LumoraError& e) {
+        PopUpMessagesOK(e.message(), Warning);
+    }
+
+    std::vector<double> tmp_MeanLat;
+    for (const QString& file : jsonModFileList) {
+        LineModelsClass line;
+        try {
+            tmp_MeanLat.push_back(line.ReadLineModJson(file));
+        } catch (const LumoraError& e) {
+            PopUpMessagesOK(QStringLiteral("Erro reading Line-model file:\n") + native(file) + QStringLiteral("\n (")
+                                + e.message() + QStringLiteral(")\n\n This line cannot be displayed"),
+                            Warning);
+            continue;
+        }
+        Proj->Lines.push_back(std::move(line));
+    }
+    if (Proj->Lines.empty()) {
+        PopUpMessagesOK(QStringLiteral("No models loaded for this Project:\n") + native(folder)
+                            + QStringLiteral("\n\nPlease Open a TEM-Project with valid 'ModelsLine###.json' files "
+                                             "in the Project sub-folder '\\Models'"),
+                        Warning);
+        return;
+    }
+
+    const double meanLat = std::accumulate(tmp_MeanLat.begin(), tmp_MeanLat.end(), 0.0) / double(tmp_MeanLat.size());
+    Proj->ScaleBarFactor = std::cos(meanLat * std::numbers::pi / 180.0);
+
+    AddProject2List(Proj->ProjectName.displayText());
+
+    if (!m_baseMapSelectorConnected) {
+        connect(comboBox_Map, &QComboBox::currentIndexChanged, this, [this] { lumora::runAction([this] { addBaseMap(); }); });
+        m_baseMapSelectorConnected = true;
+    }
+
+    Line_comboBox1->clear();
+    Line_comboBox2->clear();
+    for (const LineModelsClass& line : Proj->Lines) {
+        const QString item = line.line_number ? line.line_number->displayText() : QString();
+        Line_comboBox1->addItem(item);
+        Line_comboBox2->addItem(item);
+    }
+    Line_comboBox1->setCurrentIndex(0);
+    Line_comboBox2->setCurrentIndex(Proj->Lines.size() > 1 ? 1 : 0);
+
+    for (const LineModelsClass& line : Proj->Lines) {
+        Proj->utmX.insert(Proj->utmX.end(), line.utmX.begin(), line.utmX.end());
+        Proj->utmY.insert(Proj->utmY.end(), line.utmY.begin(), line.utmY.end());
+    }
+
+    SetValue_by_instType();
+    Map_initial();
+    PlotSec1();
+    PlotSec2();
+
+    Line_comboBox1->blockSignals(false);
+    Line_comboBox2->blockSignals(false);
+
+    RefreshBaseMapButton->setEnabled(true);
+    ArrowButtonRight1->setEnabled(true);
+    ArrowButtonLeft1->setEnabled(true);
+    ArrowButtonRight2->setEnabled(true);
+    ArrowButtonLeft2->setEnabled(true);
+
+    if (!RC_connected) {
+        connect(PlotWidget1, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& pos) { lumora::runAction([&] { RC_menu_Section1(pos); }); });
+        connect(PlotWidget2, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& pos) { lumora::runAction([&] { RC_menu_Section2(pos); }); });
+        connect(ColorScale_frame, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& pos) { lumora::runAction([&] { RC_menu_ColorScale(pos); }); });
+        RC_connected = true;
+    }
+}
+
+void MyApp::SetValue_by_instType()
+{
+    const JsonValue& type = Proj->InstrumetType;
+    const qsizetype i = type.isText() ? Init.InstTypeList.indexOf(type.text) : -1;
+    if (i >= 0) {
+        RC.BarWidth = Init.BarWidthList[std::size_t(i)];
+        Proj->MarkerSize = Init.MarkerSizeList[std::size_t(i)];
+        Proj->MarkerSizeSec = Init.MarkerSizeList[std::size_t(i)];
+    }
+    const bool bars = type.isText() && type.text == QStringLiteral("Moska");
+    RC.Interp_sec1 = !bars;
+    RC.Interp_sec2 = !bars;
+    if (Proj->Lines.size() == 1) {
+        RC.Interp_sec1 = false;
+        RC.Interp_sec2 = true;
+    }
+}
+
+void MyApp::Clear_all_Plots()
+{
+    PlotWidget1->axes->clear();
+    PlotWidget2->axes->clear();
+    Map_PlotWiget->axes->clear();
+}
+
+void MyApp::AddProject2List(const QString& ProjName)
+{
+    Project_listWidget->clear();
+    Project_listWidget->addItem(ProjName);
+}
