@@ -11,6 +11,9 @@ FigureCanvas::FigureCanvas(Figure* figure, QSize preferred, QWidget* parent)
 
 void FigureCanvas::draw()
 {
+    // A canvas that is not shown gets no resize events: follow its size here.
+    if (viewport() != rect())
+        setViewport(rect());
     replot(QCustomPlot::rpQueuedRefresh);
 }
 

@@ -112,4 +112,20 @@ private:
     bool m_cacheValid = false;
 };
 
+// Draws pixmap markers at many points (shared by curves and scatters).
+void drawMarkers(QCPPainter* painter, QCPAxis* kx, QCPAxis* vy, const QRect& clip, const std::vector<double>& x,
+                 const std::vector<double>& y, const QPixmap& marker);
+
+// A curve in the order of its points; its markers come from one pixmap.
+class CurvePlottable : public QCPCurve {
+    Q_OBJECT
+public:
+    CurvePlottable(QCPAxis* key, QCPAxis* value) : QCPCurve(key, value) {}
+    std::vector<double> x, y;
+    QPixmap marker;  // null: no markers
+
+protected:
+    void draw(QCPPainter* painter) override;
+};
+
 }  // namespace mpl::detail

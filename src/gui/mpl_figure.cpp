@@ -53,16 +53,20 @@ int pixels(double px)
     return std::max(0, int(std::lround(px)));
 }
 
+// Fonts are given in points of the figure (pt * dpi / 72 pixels); Qt draws
+// point sizes at 96 pixels per inch on the canvas and in raster exports.
+constexpr double kQtDpi = 96.0;
+
 QFont fontPx(const QFont& base, double px)
 {
     QFont f = base;
-    f.setPixelSize(std::max(1, int(std::lround(px))));
+    f.setPointSizeF(std::max(0.5, px * 72.0 / kQtDpi));
     return f;
 }
 
 double fontPt(const QFont& f, double dpi)
 {
-    return f.pixelSize() > 0 ? f.pixelSize() * 72.0 / dpi : f.pointSizeF();
+    return f.pointSizeF() * kQtDpi / dpi;
 }
 
 QSharedPointer<QCPAxisTicker> defaultTicker(bool log)
@@ -212,7 +216,7 @@ Line2D::Line2D(Axes* axes, QCPAbstractPlottable* curve, const LineProps& p, cons
 
 void Line2D::apply()
 {
-    auto* curve = static_cast<QCPCurve*>(m_layerable);
+    auto* curve = static_cast<detail::CurvePlottable*>(m_layerable);
     const double ppt = m_axes->pointsToPixels(1.0);
     if (m_linestyle == LineStyle::None) {
         curve->setLineStyle(QCPCurve::lsNone);
@@ -230,10 +234,10 @@ void Line2D::apply()
         curve->setPen(pn);
     }
     if (m_marker.kind == Marker::Kind::None) {
-        curve->setScatterStyle(QCPScatterStyle());
+        curve->marker = QPixmap();
     } else {
         detail::MarkerLook look{m_marker, m_markersize * ppt, m_color, m_color, 1.0 * ppt};
-        curve->setScatterStyle(QCPScatterStyle(detail::renderMarker(look)));
+        curve->marker = detail::renderMarker(look);
     }
     changed();
 }
@@ -249,7 +253,10 @@ void Line2D::set_data(const std::vector<double>& x, const std::vector<double>& y
         kx[qsizetype(i)] = x[i];
         vy[qsizetype(i)] = y[i];
     }
-    static_cast<QCPCurve*>(m_layerable)->setData(t, kx, vy, true);
+    auto* curve = static_cast<detail::CurvePlottable*>(m_layerable);
+    curve->setData(t, kx, vy, true);
+    curve->x = x;
+    curve->y = y;
     changed();
 }
 
@@ -820,7 +827,7 @@ QColor Axes::nextCycleColor()
 
 Line2D* Axes::plot(const std::vector<double>& x, const std::vector<double>& y, const LineProps& p)
 {
-    auto* curve = new QCPCurve(m_x, m_y);
+    auto* curve = new detail::CurvePlottable(m_x, m_y);
     curve->setAntialiased(true);
     curve->setAntialiasedScatters(true);
     curve->setSelectable(QCP::stNone);

@@ -348,12 +348,7 @@ void MarkerPlottable::draw(QCPPainter* painter)
             m_cache = renderMarker(look);
             m_cacheValid = true;
         }
-        const double h = m_cache.width() / 2.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const QPointF c(kx->coordToPixel(x[i]), vy->coordToPixel(y[i]));
-            if (clip.contains(c))
-                painter->drawPixmap(QPointF(c.x() - h, c.y() - h), m_cache);
-        }
+        drawMarkers(painter, kx, vy, clipRect(), x, y, m_cache);
         return;
     }
     painter->setRenderHint(QPainter::Antialiasing, true);
@@ -381,6 +376,28 @@ void MarkerPlottable::draw(QCPPainter* painter)
 void MarkerPlottable::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const
 {
     painter->drawPixmap(rect.center() - QPointF(3, 3), renderMarker(look));
+}
+
+void drawMarkers(QCPPainter* painter, QCPAxis* kx, QCPAxis* vy, const QRect& clipRect, const std::vector<double>& x,
+                 const std::vector<double>& y, const QPixmap& marker)
+{
+    const int side = marker.width();
+    const QRectF clip = QRectF(clipRect).adjusted(-side, -side, side, side);
+    const double h = side / 2.0;
+    const std::size_t n = std::min(x.size(), y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF c(kx->coordToPixel(x[i]), vy->coordToPixel(y[i]));
+        if (clip.contains(c))
+            painter->drawPixmap(int(std::lround(c.x() - h)), int(std::lround(c.y() - h)), marker);
+    }
+}
+
+void CurvePlottable::draw(QCPPainter* painter)
+{
+    if (lineStyle() != lsNone)
+        QCPCurve::draw(painter);
+    if (!marker.isNull() && mKeyAxis && mValueAxis)
+        drawMarkers(painter, mKeyAxis.data(), mValueAxis.data(), clipRect(), x, y, marker);
 }
 
 }  // namespace mpl::detail
