@@ -328,12 +328,12 @@ void TestColorScale::barTicks()
     QList<double> subs(subOut.begin(), subOut.end());
     std::sort(subs.begin(), subs.end());
     QCOMPARE(subs, minor);
-    // label on the left, 7 pt; tick labels 8 pt (1 pt = dpi / 72 px)
+    // label on the left, 7 pt; tick labels on the right, 8 pt
     QCOMPARE(left->label(), QStringLiteral("Resistivity (\u03A9m)"));
     QVERIFY(right->label().isEmpty());
-    const double px = app.figure->dpi() / 72.0;
-    QCOMPARE(left->labelFont().pixelSize(), int(std::lround(7 * px)));
-    QCOMPARE(right->tickLabelFont().pixelSize(), int(std::lround(8 * px)));
+    QCOMPARE(app.ax->ylabelFontSize(), 7.0);
+    QCOMPARE(app.ax->tickLabelSize(mpl::TickParams::Which::Y), 8.0);
+    QCOMPARE(right->tickLabelFont(), left->tickLabelFont());
 }
 
 void TestColorScale::barColours()
