@@ -68,10 +68,9 @@ void removeLineMarkers(const LineMarkers& markers)
         markers.start->remove();
 }
 
-LineMarkers drawLineMarkers(mpl::Axes* ax, const LineModelsClass& line, const QString& color, double markerSize,
-                            const QString& dotsLabel, const QString& startLabel)
+void drawLineMarkers(mpl::Axes* ax, const LineModelsClass& line, const QString& color, double markerSize,
+                     const QString& dotsLabel, const QString& startLabel, LineMarkers& m)
 {
-    LineMarkers m;
     mpl::LineProps p;
     p.linestyle = QStringLiteral("-");
     p.linewidth = 1.0;
@@ -93,7 +92,25 @@ LineMarkers drawLineMarkers(mpl::Axes* ax, const LineModelsClass& line, const QS
     s.label = startLabel;
     s.zorder = StartMarkerZ;
     m.start = ax->scatter({line.utmX[0]}, {line.utmY[0]}, s);
-    return m;
+}
+
+void lineDotsToMap(MplWidget* map, const std::vector<LineModelsClass>& lines, int index1, int index2,
+                   const QString& color1, const QString& color2, double markerSize, LineMarkers& sec1,
+                   LineMarkers& sec2)
+{
+    removeLineMarkers(sec1);
+    removeLineMarkers(sec2);
+    const auto lineAt = [&lines](int index) -> const LineModelsClass& {
+        if (index < 0 || index >= static_cast<int>(lines.size()))
+            throw LumoraError(QStringLiteral("No line %1 in the project").arg(index));
+        return lines[static_cast<std::size_t>(index)];
+    };
+    drawLineMarkers(map->axes, lineAt(index1), color1, markerSize, QStringLiteral("SectionTopPositions"),
+                    QStringLiteral("StartLineMarker1"), sec1);
+    if (index2 != index1)
+        drawLineMarkers(map->axes, lineAt(index2), color2, markerSize, QStringLiteral("SectionBottomPositions"),
+                        QStringLiteral("StartLineMarker2"), sec2);
+    map->fig->canvas()->draw();
 }
 
 void removeImages(mpl::Axes* ax)
@@ -137,6 +154,24 @@ ScaleBarItem* replaceScaleBar(mpl::Axes* ax, double metresPerUnit)
                                  box, font);
     ax->add_item(bar, ScaleBarZ);
     return bar;
+}
+
+void addBaseMap(MplWidget* map, const QString& provider, double scaleBarFactor,
+                const std::function<void(const QString&)>& report)
+{
+    mpl::Axes* ax = map->axes;
+    try {
+        const tiles::TileProvider found = tiles::findProvider(provider);
+        removeImages(ax);
+        drawBaseMap(ax, found);
+    } catch (...) {
+        // Whatever went wrong, the user sees the one message; the scale bar
+        // follows all the same.
+        if (report)
+            report(BaseMapError);
+    }
+    replaceScaleBar(ax, scaleBarFactor);
+    map->fig->canvas()->draw();
 }
 
 }  // namespace lumora::mapview

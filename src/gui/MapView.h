@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class MplWidget;
@@ -40,10 +41,20 @@ double startAngle(const LineModelsClass& line);
 void removeLineMarkers(const LineMarkers& markers);
 
 // The line's soundings as dots joined by a 1 pt line, and a triangle at its
-// first sounding pointing towards the second.  Throws LumoraError for a line
-// without soundings (after its empty dots line was added).
-LineMarkers drawLineMarkers(mpl::Axes* ax, const LineModelsClass& line, const QString& color, double markerSize,
-                            const QString& dotsLabel, const QString& startLabel);
+// first sounding pointing towards the second, stored in `out` as they are
+// drawn.  Throws LumoraError for a line without soundings (after its empty
+// dots line was added).
+void drawLineMarkers(mpl::Axes* ax, const LineModelsClass& line, const QString& color, double markerSize,
+                     const QString& dotsLabel, const QString& startLabel, LineMarkers& out);
+
+// The markers of the lines shown in the two sections: both earlier sets
+// taken off, then section 1's line ("SectionTopPositions",
+// "StartLineMarker1") and, when the sections show different lines, section
+// 2's ("SectionBottomPositions", "StartLineMarker2"); then a redraw.
+// Throws LumoraError for an index outside `lines` or a line without soundings.
+void lineDotsToMap(MplWidget* map, const std::vector<LineModelsClass>& lines, int index1, int index2,
+                   const QString& color1, const QString& color2, double markerSize, LineMarkers& sec1,
+                   LineMarkers& sec2);
 
 // Takes every picture off the axes (the earlier base map).
 void removeImages(mpl::Axes* ax);
@@ -56,6 +67,16 @@ void drawBaseMap(mpl::Axes* ax, const tiles::TileProvider& provider);
 // Takes any scale bar off the axes and adds a new one (colour "C3", white box
 // at opacity 0.3, z-order 6, lower-right).
 ScaleBarItem* replaceScaleBar(mpl::Axes* ax, double metresPerUnit);
+
+// The selector's provider ("group.name") drawn as base map for the map's
+// current view, then the one scale bar and a redraw.  A failure of the
+// look-up (the earlier base map stays) or of the drawing (the earlier base
+// map is gone) is handed to `report` with the one message below, and the
+// scale bar is drawn all the same.
+inline const QString BaseMapError =
+    QStringLiteral("Error getting Base Map from provider \nCheck that your PC is cornected to the internet!");
+void addBaseMap(MplWidget* map, const QString& provider, double scaleBarFactor,
+                const std::function<void(const QString&)>& report);
 
 // The scale bars on the axes (exactly one after a base-map drawing).
 std::vector<ScaleBarItem*> scaleBars(mpl::Axes* ax);

@@ -109,15 +109,15 @@ std::vector<QImage> TileFetcher::fetch(const QStringList& urls)
     QString failure;
 
     const auto finishAll = [&] {
-        // Take every open request off before aborting it, so that its end
-        // does not come back here.
+        // Drops every open request.  Each is taken off the list first and
+        // never is the request whose end is being handled, so deleting it
+        // here is safe; deleting cancels it without reporting back.
         const auto open = inFlight;
         inFlight.clear();
         for (const QPointer<QNetworkReply>& reply : open)
             if (reply) {
                 reply->disconnect();
-                reply->abort();
-                reply->deleteLater();
+                delete reply.data();
             }
         loop.quit();
     };
