@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 
@@ -455,5 +456,68 @@ void TestMap::refreshServedFromTheCache()
     QCOMPARE(map->axes->images().size(), std::size_t(1));
 }
 
-QTEST_MAIN(TestMap)
+// For looking at it: `test_map --show <seconds>` shows a generated
+// project's map over tiles from a local server (tiles that show their z/x/y)
+// for that long, for a screenshot.
+static int showMap(int seconds)
+{
+    TileServer server;
+    if (!server.start())
+        return 1;
+    QTemporaryDir dir;
+    const QString catalogue = dir.filePath("catalogue.json");
+    QFile file(catalogue);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(QJsonDocument(QJsonObject{{"Test", QJsonObject{{"Tiles", QJsonObject{
+        {"url", server.baseUrl() + "/{z}/{x}/{y}.png"}, {"max_zoom", 19}}}}}}).toJson());
+    file.close();
+    qputenv(tiles::CatalogueVariable, catalogue.toLocal8Bit());
+
+    // Three survey lines around 10 E, 56 N: west to east, towards the
+    // south-west, and south to north.
+    std::vector<LineModelsClass> lines(3);
+    for (int i = 0; i < 12; ++i) {
+        lines[0].utmX.push_back(X0 + 250.0 * i);
+        lines[0].utmY.push_back(Y0 + 15.0 * std::sin(i));
+        lines[1].utmX.push_back(X0 + 2600.0 - 180.0 * i);
+        lines[1].utmY.push_back(Y0 + 1500.0 - 170.0 * i);
+        lines[2].utmX.push_back(X0 + 3200.0 + 10.0 * std::cos(i));
+        lines[2].utmY.push_back(Y0 - 600.0 + 230.0 * i);
+    }
+    std::vector<double> x, y;
+    for (const auto& l : lines) {
+        x.insert(x.end(), l.utmX.begin(), l.utmX.end());
+        y.insert(y.end(), l.utmY.begin(), l.utmY.end());
+    }
+    const double factor = std::cos(56.0 * Pi / 180.0);
+
+    MplWidget map;
+    map.resize(1200, 800);
+    map.axes->set_aspect("equal");
+    map.addVerticalToolbar();
+    map.show();
+    QTest::qWait(200);
+    drawProjectPositions(&map, x, y, "Black", 2.5);
+    LineMarkers sec1, sec2;
+    lineDotsToMap(&map, lines, 0, 1, "C3", "C1", 2.5, sec1, sec2);
+    addBaseMap(&map, "Test.Tiles", factor, [](const QString& t) { std::fprintf(stderr, "%s\n", qPrintable(t)); });
+    if (map.toolbar)
+        map.toolbar->update();
+    std::printf("tiles fetched: %d, scale bar: %s\n", static_cast<int>(server.log().size()),
+                qPrintable(scaleBars(map.axes).front()->value()->text()));
+    std::fflush(stdout);
+    QTest::qWait(seconds * 1000);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--show") == 0)
+        return showMap(QByteArray(argv[2]).toInt());
+    TestMap test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_map.moc"
