@@ -68,6 +68,33 @@ std::vector<QString> labels(mpl::Axes* ax)
     return out;
 }
 
+// A window with an opened project of two lines, as the opening leaves it
+// just before it calls Map_initial.
+std::unique_ptr<MyApp> makeWindowWithProject(const QStringList& providers)
+{
+    auto w = std::make_unique<MyApp>();
+    w->resize(1200, 800);
+    w->show();
+    w->comboBox_Map->clear();
+    w->comboBox_Map->addItems(providers);
+    w->Proj = std::make_unique<ProjectClass>();
+    w->Proj->Lines.push_back(lineOf({X0, X0 + 200, X0 + 400}, {Y0, Y0 + 10, Y0 + 5}));
+    w->Proj->Lines.push_back(lineOf({X0 + 600, X0 + 450}, {Y0 + 300, Y0 + 150}));
+    w->Proj->ScaleBarFactor = std::cos(56.0 * M_PI / 180.0);
+    w->Proj->MarkerSize = 2.5;
+    w->Proj->MarkerSizeSec = 2.5;
+    for (const LineModelsClass& l : w->Proj->Lines) {
+        w->Proj->utmX.insert(w->Proj->utmX.end(), l.utmX.begin(), l.utmX.end());
+        w->Proj->utmY.insert(w->Proj->utmY.end(), l.utmY.begin(), l.utmY.end());
+        const QString item = QString::number(w->Line_comboBox1->count() + 101);
+        w->Line_comboBox1->addItem(item);
+        w->Line_comboBox2->addItem(item);
+    }
+    w->Line_comboBox1->setCurrentIndex(0);
+    w->Line_comboBox2->setCurrentIndex(1);
+    return w;
+}
+
 }  // namespace
 
 class TestMapWindow : public QObject {
@@ -118,27 +145,7 @@ void TestMapWindow::cleanup()
 
 std::unique_ptr<MyApp> TestMapWindow::windowWithProject(const QStringList& providers)
 {
-    auto w = std::make_unique<MyApp>();
-    w->resize(1200, 800);
-    w->show();
-    w->comboBox_Map->clear();
-    w->comboBox_Map->addItems(providers);
-    w->Proj = std::make_unique<ProjectClass>();
-    w->Proj->Lines.push_back(lineOf({X0, X0 + 200, X0 + 400}, {Y0, Y0 + 10, Y0 + 5}));
-    w->Proj->Lines.push_back(lineOf({X0 + 600, X0 + 450}, {Y0 + 300, Y0 + 150}));
-    w->Proj->ScaleBarFactor = std::cos(56.0 * M_PI / 180.0);
-    w->Proj->MarkerSize = 2.5;
-    w->Proj->MarkerSizeSec = 2.5;
-    for (const LineModelsClass& l : w->Proj->Lines) {
-        w->Proj->utmX.insert(w->Proj->utmX.end(), l.utmX.begin(), l.utmX.end());
-        w->Proj->utmY.insert(w->Proj->utmY.end(), l.utmY.begin(), l.utmY.end());
-        const QString item = QString::number(w->Line_comboBox1->count() + 101);
-        w->Line_comboBox1->addItem(item);
-        w->Line_comboBox2->addItem(item);
-    }
-    w->Line_comboBox1->setCurrentIndex(0);
-    w->Line_comboBox2->setCurrentIndex(1);
-    return w;
+    return makeWindowWithProject(providers);
 }
 
 void TestMapWindow::mapInitialDrawsEverythingInOrder()
@@ -235,6 +242,29 @@ void TestMapWindow::getAngle()
     QCOMPARE(w.GetAngle({0.0, 0.0}, {0.0, 2.0}), 90.0);
 }
 
+// For looking at it: `test_mapwindow --show <seconds>` shows the main window
+// with a generated project's map over tiles from a local server.
+static int showWindow(int seconds)
+{
+    TileServer server;
+    QTemporaryDir dir;
+    if (!server.start() || !dir.isValid())
+        return 1;
+    QFile file(dir.filePath("catalogue.json"));
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(QJsonDocument(QJsonObject{{"Test", QJsonObject{{"Tiles", QJsonObject{
+        {"url", server.baseUrl() + "/{z}/{x}/{y}.png"}, {"max_zoom", 19}}}}}}).toJson());
+    file.close();
+    qputenv(lumora::tiles::CatalogueVariable, file.fileName().toLocal8Bit());
+    auto w = makeWindowWithProject({"Test.Tiles"});
+    w->showMaximized();
+    QTest::qWait(300);
+    w->Map_initial();
+    QTest::qWait(seconds * 1000);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     // The settings file lives under HOME: an empty folder of the test's own.
@@ -242,6 +272,8 @@ int main(int argc, char** argv)
     qputenv("HOME", home.path().toLocal8Bit());
     lumora_init_resources();
     QApplication app(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--show") == 0)
+        return showWindow(QByteArray(argv[2]).toInt());
     TestMapWindow t;
     return QTest::qExec(&t, argc, argv);
 }
