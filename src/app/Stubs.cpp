@@ -15,4 +15,3 @@ LUMORA_PLACEHOLDER void MyApp::Sec1Next() {}
 LUMORA_PLACEHOLDER void MyApp::Sec1Prev() {}
 LUMORA_PLACEHOLDER void MyApp::Sec2Next() {}
 LUMORA_PLACEHOLDER void MyApp::Sec2Prev() {}
-LUMORA_PLACEHOLDER void MyApp::addBaseMap() {}
