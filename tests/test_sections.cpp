@@ -655,20 +655,28 @@ void TestSections::duplicateSampleKeepsFirst_data()
 {
     QTest::addColumn<double>("first");
     QTest::addColumn<double>("second");
-    QTest::newRow("1000 then 10") << 1000.0 << 10.0;
-    QTest::newRow("10 then 1000") << 10.0 << 1000.0;
+    QTest::addColumn<bool>("asSoundings");
+    QTest::newRow("scattered, 1000 then 10") << 1000.0 << 10.0 << false;
+    QTest::newRow("scattered, 10 then 1000") << 10.0 << 1000.0 << false;
+    QTest::newRow("two soundings at one coordinate, 1000 then 10") << 1000.0 << 10.0 << true;
+    QTest::newRow("two soundings at one coordinate, 10 then 1000") << 10.0 << 1000.0 << true;
 }
 
 void TestSections::duplicateSampleKeepsFirst()
 {
     QFETCH(double, first);
     QFETCH(double, second);
-    // Two soundings 0.9 m apart put column 0 exactly at x = 0; row 0 is
-    // depth 0, where the two samples coincide.
-    const Vec x{0, 0, 0.9, 0, 0.9};
-    const Vec y{0, 0, 0, 1, 1};
-    const Vec r{first, second, 10, 10, 10};
-    const auto g = Grid2D_with_blinding(x, y, r, Vec{0, 0.9}, {}, Vec{1, 1});
+    QFETCH(bool, asSoundings);
+    // Soundings 0.9 m apart put column 0 exactly at x = 0; row 0 is depth 0,
+    // where the two samples coincide.  As soundings: two soundings at x = 0
+    // sampled one after the other (depths 0, 0.5, 1 and 0, 0.3, 1), then one
+    // at 0.9.
+    const Vec x = asSoundings ? Vec{0, 0, 0, 0, 0, 0, 0.9, 0.9, 0.9} : Vec{0, 0, 0.9, 0, 0.9};
+    const Vec y = asSoundings ? Vec{0, 0.5, 1, 0, 0.3, 1, 0, 0.5, 1} : Vec{0, 0, 0, 1, 1};
+    const Vec r = asSoundings ? Vec{first, 10, 10, second, 10, 10, 10, 10, 10}
+                              : Vec{first, second, 10, 10, 10};
+    const Vec coor = asSoundings ? Vec{0, 0, 0.9} : Vec{0, 0.9};
+    const auto g = Grid2D_with_blinding(x, y, r, coor, {}, Vec(coor.size(), 1.0));
     QVERIFY(g.has_value());
     QCOMPARE(g->X[0], 0.0);
     QCOMPARE(g->Y[0], 0.0);
