@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <array>
 #include <optional>
 #include <vector>
@@ -46,5 +47,12 @@ struct LogNorm {
 // The colour of one resistivity under a map and a range: below the range the
 // lowest colour, above it the highest, <= 0 or NaN fully transparent.
 QColor colorForValue(const ColorMap& cmap, const LogNorm& norm, double value);
+
+// The plot styles shipped with the colour tables: "default" and
+// "dark_background".  The colour cycle ("C0".."C9") as "#rrggbb" texts, and
+// the style's parameters (matplotlib rc names; the dark style's own values
+// over the default ones).  Unknown styles give empty results.
+QStringList colorCycle(const QString& style);
+QVariantMap styleParameters(const QString& style);
 
 }  // namespace lumora

@@ -1,0 +1,155 @@
+// Colour maps, colour names and the two plot styles.
+#include "ColorMaps.h"
+#include "mpl_style.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+QJsonObject shippedTables()
+{
+    QFile f(QStringLiteral(LUMORA_SOURCE_DIR "/data/colormaps.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+QColor tableColour(const QJsonArray& table, int i)
+{
+    const QJsonArray e = table.at(i).toArray();
+    return QColor(int(std::lround(e.at(0).toDouble() * 255)), int(std::lround(e.at(1).toDouble() * 255)),
+                  int(std::lround(e.at(2).toDouble() * 255)));
+}
+
+}  // namespace
+
+class TestPlotColors : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { mpl::useStyle(QStringLiteral("default")); }
+
+    void mapEntries_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("entry");
+        for (const char* n : {"turbo", "jet", "gist_ncar"}) {
+            QTest::addRow("%s low", n) << QString::fromLatin1(n) << 0.0 << 0;
+            QTest::addRow("%s middle", n) << QString::fromLatin1(n) << 0.5 << 128;
+            QTest::addRow("%s just below middle", n) << QString::fromLatin1(n) << 127.9 / 256 << 127;
+            QTest::addRow("%s high", n) << QString::fromLatin1(n) << 1.0 << 255;
+        }
+    }
+    void mapEntries()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, value);
+        QFETCH(int, entry);
+        const QJsonArray table = shippedTables().value("maps").toObject().value(name).toArray();
+        QCOMPARE(table.size(), 256);
+        const auto cmap = lumora::ColorMap::byName(name);
+        QVERIFY(cmap);
+        QCOMPARE(cmap->size(), 256);
+        QCOMPARE(cmap->entry(entry)[1], table.at(entry).toArray().at(1).toDouble());
+        QCOMPARE((*cmap)(value), tableColour(table, entry));
+        // The reversed map is the same table backwards.
+        const auto rev = lumora::ColorMap::byName(name + "_r");
+        QVERIFY(rev);
+        QCOMPARE(rev->name(), name + "_r");
+        QCOMPARE((*rev)(value), tableColour(table, entry == 128 ? 127 : 255 - entry));
+        QCOMPARE(cmap->reversed()(0.0), tableColour(table, 255));
+    }
+
+    void unknownMap() { QVERIFY(!lumora::ColorMap::byName(QStringLiteral("viridis"))); }
+
+    void logNormColours_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expect");  // "low", "high", "clear", or an entry number
+        QTest::newRow("below range") << 1.0 << "low";
+        QTest::newRow("at minimum") << 3.0 << "low";
+        QTest::newRow("above range") << 1000.0 << "high";
+        QTest::newRow("at maximum") << 300.0 << "high";
+        QTest::newRow("middle") << 30.0 << "128";
+        QTest::newRow("zero") << 0.0 << "clear";
+        QTest::newRow("negative") << -5.0 << "clear";
+        QTest::newRow("missing") << std::nan("") << "clear";
+    }
+    void logNormColours()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, expect);
+        const auto cmap = *lumora::ColorMap::byName(QStringLiteral("jet"));
+        const QColor c = lumora::colorForValue(cmap, lumora::LogNorm{3.0, 300.0}, value);
+        if (expect == "low")
+            QCOMPARE(c, cmap.lowest());
+        else if (expect == "high")
+            QCOMPARE(c, cmap.highest());
+        else if (expect == "clear")
+            QCOMPARE(c.alpha(), 0);
+        else
+            QCOMPARE(c, cmap(expect.toInt() / 256.0));
+        QVERIFY(cmap.lowest() != cmap.highest());
+    }
+
+    void equalRangeTakesLowest()
+    {
+        const lumora::LogNorm n{5.0, 5.0};
+        QCOMPARE(n(5.0), 0.0);
+        QCOMPARE(n(50.0), 0.0);
+        QVERIFY(std::isnan(n(0.0)));
+    }
+
+    void namedColours_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("expect");
+        QTest::newRow("r") << "r" << QColor(255, 0, 0);
+        QTest::newRow("k") << "k" << QColor(0, 0, 0);
+        QTest::newRow("red") << "red" << QColor(255, 0, 0);
+        QTest::newRow("Black") << "Black" << QColor(0, 0, 0);
+        QTest::newRow("black") << "black" << QColor(0, 0, 0);
+        QTest::newRow("white") << "white" << QColor(255, 255, 255);
+        QTest::newRow("#rrggbb") << "#d62728" << QColor(214, 39, 40);
+        QTest::newRow("#rrggbbaa") << "#c021ffff" << QColor(192, 33, 255, 255);
+        QTest::newRow("#rrggbbaa half") << "#ff000080" << QColor(255, 0, 0, 128);
+        QTest::newRow("C1 default") << "C1" << QColor(255, 127, 14);
+        QTest::newRow("C3 default") << "C3" << QColor(214, 39, 40);
+    }
+    void namedColours()
+    {
+        QFETCH(QString, name);
+        QFETCH(QColor, expect);
+        QCOMPARE(mpl::color(name), expect);
+    }
+
+    void badColourNames()
+    {
+        for (const char* bad : {"notacolour", "#12345", "#zzzzzz", ""})
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, mpl::color(QString::fromLatin1(bad)));
+    }
+
+    void cycleFollowsStyle()
+    {
+        const QJsonArray dark = shippedTables().value("cycles").toObject().value("dark_background").toArray();
+        mpl::useStyle(QStringLiteral("dark_background"));
+        QCOMPARE(mpl::color("C1"), QColor(dark.at(1).toString()));
+        QCOMPARE(mpl::color("C3"), QColor(dark.at(3).toString()));
+        QVERIFY(mpl::color("C1") != QColor(255, 127, 14));
+        QCOMPARE(mpl::currentStyle().figureFace, QColor(Qt::black));
+        QCOMPARE(mpl::currentStyle().text, QColor(Qt::white));
+        mpl::useStyle(QStringLiteral("default"));
+        QCOMPARE(mpl::color("C3"), QColor(214, 39, 40));
+        QCOMPARE(mpl::currentStyle().figureFace, QColor(Qt::white));
+    }
+
+    void unknownStyle() { QVERIFY_THROWS_EXCEPTION(std::invalid_argument, mpl::useStyle("ggplot")); }
+};
+
+QTEST_MAIN(TestPlotColors)
+#include "test_plot_colors.moc"

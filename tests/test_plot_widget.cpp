@@ -1,0 +1,271 @@
+// The plot widget: dark-style decision, toolbars and the view history.
+#include "MplWidget.h"
+
+#include <QtTest>
+
+namespace {
+
+std::unique_ptr<QWidget> parentWithPalette(const QColor& window, const QBrush& dark = QBrush(QColor(1, 2, 3)))
+{
+    auto p = std::make_unique<QWidget>();
+    QPalette pal = p->palette();
+    pal.setBrush(QPalette::Window, QBrush(window));
+    pal.setBrush(QPalette::Dark, dark);
+    p->setPalette(pal);
+    return p;
+}
+
+}  // namespace
+
+class TestPlotWidget : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { mpl::useStyle(QStringLiteral("default")); }
+
+    void paletteDecision_data()
+    {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("sum 229") << QColor(76, 76, 77) << true;
+        QTest::newRow("sum 230") << QColor(77, 76, 77) << false;
+        QTest::newRow("black") << QColor(0, 0, 0) << true;
+        QTest::newRow("light grey") << QColor(240, 240, 240) << false;
+    }
+    void paletteDecision()
+    {
+        QFETCH(QColor, window);
+        QFETCH(bool, dark);
+        auto parent = parentWithPalette(window);
+        auto* w = new MplWidget(parent.get());
+        QCOMPARE(mpl::currentStyle().isDark(), dark);
+        QCOMPARE(w->fig->isDark(), dark);
+        QCOMPARE(w->fig->facecolor(), dark ? QColor(Qt::black) : QColor(Qt::white));
+    }
+
+    void windowBrushEqualToDarkBrush()
+    {
+        const QColor white(255, 255, 255);
+        auto parent = parentWithPalette(white, QBrush(white));
+        MplWidget w(parent.get());
+        QVERIFY(mpl::currentStyle().isDark());
+        QVERIFY(w.fig->isDark());
+    }
+
+    void darkStyleStaysForLaterWidgets()
+    {
+        auto darkParent = parentWithPalette(QColor(30, 30, 30));
+        MplWidget first(darkParent.get());
+        auto lightParent = parentWithPalette(QColor(250, 250, 250));
+        MplWidget later(lightParent.get());
+        QVERIFY(later.fig->isDark());
+        // The later figure is drawn dark: a corner pixel is the figure colour.
+        const QImage img = later.fig->renderImage(QSize(200, 120));
+        QCOMPARE(img.pixelColor(2, 2), QColor(Qt::black));
+    }
+
+    void fieldsAndDefaults()
+    {
+        MplWidget w;
+        QCOMPARE(w.fig->axes().size(), std::size_t(1));
+        QCOMPARE(w.fig->axes()[0], w.axes);
+        QCOMPARE(w.figCanvas, w.fig->canvas());
+        QCOMPARE(w.figCanvas->sizeHint(), QSize(500, 300));
+        QVERIFY(!w.toolbar);
+        QVERIFY(!w.axY2);
+        auto* box = qobject_cast<QBoxLayout*>(w.layout());
+        QVERIFY(box);
+        QCOMPARE(box->direction(), QBoxLayout::LeftToRight);
+        QCOMPARE(box->itemAt(0)->widget(), w.figCanvas);
+    }
+
+    void toolbarPlacement_data()
+    {
+        QTest::addColumn<int>("kind");  // 0 vertical, 1 vertical extended, 2 horizontal
+        QTest::newRow("vertical") << 0;
+        QTest::newRow("vertical extended") << 1;
+        QTest::newRow("horizontal") << 2;
+    }
+    void toolbarPlacement()
+    {
+        QFETCH(int, kind);
+        QWidget top;
+        auto* w = new MplWidget(&top);
+        if (kind == 0)
+            w->addVerticalToolbar();
+        else if (kind == 1)
+            w->addVerticalToolbar_extended();
+        else
+            w->addHorizontalToolbar();
+        top.resize(700, 450);
+        w->resize(700, 450);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QVERIFY(w->toolbar);
+        QCOMPARE(w->toolbar->parentWidget(), w);
+        const QRect tb = w->toolbar->geometry(), cv = w->figCanvas->geometry();
+        if (kind < 2) {
+            QCOMPARE(w->toolbar->orientation(), Qt::Vertical);
+            QVERIFY(tb.right() < cv.left());
+            QVERIFY(!w->toolbar->hasCoordinates());
+        } else {
+            QCOMPARE(w->toolbar->orientation(), Qt::Horizontal);
+            QVERIFY(tb.top() > cv.bottom());
+            QVERIFY(w->toolbar->hasCoordinates());
+            // Moving over the axes shows the data coordinates.
+            w->axes->set_xlim(0, 10);
+            w->fig->draw();
+            const QPointF c = w->axes->axisRect()->rect().center();
+            QMouseEvent move(QEvent::MouseMove, c, w->figCanvas->mapToGlobal(c), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(w->figCanvas, &move);
+            const QString text = w->toolbar->coordinatesLabel()->text();
+            QVERIFY2(text.startsWith("x="), qPrintable(text));
+            QVERIFY2(std::abs(text.mid(2).section(' ', 0, 0).toDouble() - 5.0) < 0.1, qPrintable(text));
+        }
+        for (const char* name : {"home", "back", "forward", "pan", "zoom", "subplots", "customize", "save"})
+            QVERIFY2(w->toolbar->namedAction(QString::fromLatin1(name)), name);
+    }
+
+    void secondCallAddsSecondToolbar()
+    {
+        MplWidget w;
+        w.addVerticalToolbar();
+        auto* first = w.toolbar;
+        w.addVerticalToolbar();
+        QCOMPARE(w.findChildren<mpl::NavigationToolbar*>().size(), 2);
+        QVERIFY(w.toolbar != first);
+        QCOMPARE(w.layout()->count(), 3);
+    }
+
+    void panAndZoomAreExclusive()
+    {
+        MplWidget w;
+        w.addVerticalToolbar();
+        w.toolbar->pan();
+        QCOMPARE(w.toolbar->mode(), mpl::NavigationToolbar::Mode::Pan);
+        w.toolbar->zoom();
+        QCOMPARE(w.toolbar->mode(), mpl::NavigationToolbar::Mode::Zoom);
+        QVERIFY(!w.toolbar->namedAction("pan")->isChecked());
+        QVERIFY(w.toolbar->namedAction("zoom")->isChecked());
+        w.toolbar->zoom();
+        QCOMPARE(w.toolbar->mode(), mpl::NavigationToolbar::Mode::None);
+    }
+
+    void extendedHomeCallsBackAfterRestoring()
+    {
+        MplWidget w;
+        w.addVerticalToolbar_extended();
+        auto* tb = static_cast<VerticalToolbar_extended*>(w.toolbar);
+        QVERIFY(!tb->func);
+        w.axes->set_xlim(0, 10);
+        tb->push_current();
+        w.axes->set_xlim(4, 6);
+        tb->push_current();
+        tb->home();  // no callback: only the view
+        QCOMPARE(w.axes->get_xlim(), std::pair(0.0, 10.0));
+
+        w.axes->set_xlim(4, 6);
+        std::pair<double, double> seen{-1, -1};
+        int calls = 0;
+        tb->cornect_addBaseMap([&] {
+            seen = w.axes->get_xlim();
+            ++calls;
+        });
+        // The Home button goes through the extended home.
+        tb->namedAction("home")->trigger();
+        QCOMPARE(calls, 1);
+        QCOMPARE(seen, std::pair(0.0, 10.0));
+    }
+
+    void historyOverTwoAxes()
+    {
+        MplWidget w;
+        w.addVerticalToolbar();
+        auto* tb = w.toolbar;
+        mpl::Axes* twin = w.axes->twinx();
+        w.axes->set_xlim(0, 100);
+        w.axes->set_ylim(50, -5);
+        twin->set_ylim(0, 4.2);
+        tb->push_current();
+        w.axes->set_xlim(10, 20);
+        w.axes->set_ylim(30, 0);
+        twin->set_ylim(1, 2);
+        tb->push_current();
+        QCOMPARE(tb->historySize(), 2);
+
+        tb->back();
+        QCOMPARE(w.axes->get_xlim(), std::pair(0.0, 100.0));
+        QCOMPARE(w.axes->get_ylim(), std::pair(50.0, -5.0));
+        QCOMPARE(twin->get_ylim(), std::pair(0.0, 4.2));
+        tb->forward();
+        QCOMPARE(w.axes->get_ylim(), std::pair(30.0, 0.0));
+        QCOMPARE(twin->get_ylim(), std::pair(1.0, 2.0));
+        tb->forward();  // at the end: nothing changes
+        QCOMPARE(twin->get_ylim(), std::pair(1.0, 2.0));
+        tb->home();
+        QCOMPARE(w.axes->get_xlim(), std::pair(0.0, 100.0));
+        QCOMPARE(twin->get_ylim(), std::pair(0.0, 4.2));
+
+        tb->update();
+        QCOMPARE(tb->historySize(), 0);
+        w.axes->set_xlim(1, 2);
+        tb->home();  // empty history: the view stays
+        QCOMPARE(w.axes->get_xlim(), std::pair(1.0, 2.0));
+    }
+
+    void viewAtNextPanBecomesHome()
+    {
+        QWidget top;
+        auto* w = new MplWidget(&top);
+        w->addVerticalToolbar();
+        top.resize(700, 450);
+        w->resize(700, 450);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        w->axes->set_xlim(0, 10);
+        w->axes->set_ylim(0, 10);
+        w->fig->draw();
+        w->toolbar->push_current();
+        w->toolbar->update();  // a new drawing: history starts afresh
+        w->axes->set_xlim(100, 200);
+        w->axes->set_ylim(100, 200);
+        w->fig->draw();
+        w->toolbar->pan();
+        const QPoint c = w->axes->axisRect()->rect().center();
+        QTest::mousePress(w->figCanvas, Qt::LeftButton, {}, c);
+        QTest::mouseMove(w->figCanvas, c + QPoint(40, 0));
+        QTest::mouseRelease(w->figCanvas, Qt::LeftButton, {}, c + QPoint(40, 0));
+        QTRY_COMPARE(w->toolbar->historySize(), 2);
+        w->axes->set_xlim(5, 6);
+        w->toolbar->home();
+        QCOMPARE(w->axes->get_xlim(), std::pair(100.0, 200.0));
+        QCOMPARE(w->axes->get_ylim(), std::pair(100.0, 200.0));
+    }
+
+    void rightDragZooms()
+    {
+        QWidget top;
+        auto* w = new MplWidget(&top);
+        w->addVerticalToolbar();
+        top.resize(700, 450);
+        w->resize(700, 450);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        w->axes->set_xlim(0, 10);
+        w->axes->set_ylim(0, 10);
+        w->fig->draw();
+        w->toolbar->pan();
+        const QPoint c = w->axes->axisRect()->rect().center();
+        QTest::mousePress(w->figCanvas, Qt::RightButton, {}, c);
+        QMouseEvent move(QEvent::MouseMove, QPointF(c + QPoint(60, 0)), w->figCanvas->mapToGlobal(QPointF(c + QPoint(60, 0))),
+                         Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(w->figCanvas, &move);
+        QTest::mouseRelease(w->figCanvas, Qt::RightButton, {}, c + QPoint(60, 0));
+        const auto [a, b] = w->axes->get_xlim();
+        QVERIFY(b - a < 10.0);  // dragged right: zoomed in on x
+        QCOMPARE(w->axes->get_ylim(), std::pair(0.0, 10.0));
+    }
+};
+
+QTEST_MAIN(TestPlotWidget)
+#include "test_plot_widget.moc"
