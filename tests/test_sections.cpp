@@ -1,9 +1,12 @@
 // Resistivity sections: bar layout, sampling, limits, overlays and the
 // blanked grid of the interpolated section.
 
+#include "ColorMaps.h"
 #include "Grid2D.h"
 #include "Lumora_Functions.h"
+#include "MplWidget.h"
 #include "SectionGeometry.h"
+#include "gui/mpl.h"
 
 #include <QtTest>
 
@@ -95,6 +98,20 @@ private slots:
     void gridAbsentForFewerThanTwoSoundings();
     void gridErrors_data();
     void gridErrors();
+
+    void misfitClippedOnOneTwinAxes();
+    void firstMisfitCallWithoutCurve();
+    void doiLinesRemovedMisfitKept_data();
+    void doiLinesRemovedMisfitKept();
+    void barSectionAxes_data();
+    void barSectionAxes();
+    void barColoursOutsideTheRange();
+    void barColoursRendered();
+    void equalColourLimitsGiveLowestColour();
+    void interpSectionImageAndAxes_data();
+    void interpSectionImageAndAxes();
+    void drawingErrorsDrawNothing_data();
+    void drawingErrorsDrawNothing();
 };
 
 // ----- rounding and margins -----
@@ -728,6 +745,309 @@ void TestSections::gridErrors()
     } catch (const LumoraError& e) {
         QVERIFY(!e.message().isEmpty());
     }
+}
+
+// ----- drawing -----
+
+namespace {
+
+lumora::ColorMap turbo() { return *lumora::ColorMap::byName(QStringLiteral("turbo")); }
+
+// Three soundings 100 m apart with one 100 m layer each.
+LineModelsClass threeBars(const Vec& res)
+{
+    LineModelsClass line;
+    line.profile_coor = {0, 100, 200};
+    line.doi = {100, 100, 100};
+    line.topo = {50, 50, 50};
+    line.data_fit = {0.7, 4.0, 5.3};
+    for (double r : res) {
+        line.thk.push_back({100.0});
+        line.res.push_back({r, r});
+    }
+    return line;
+}
+
+int twinCount(const MplWidget& w)
+{
+    int n = 0;
+    for (mpl::Axes* a : w.fig->axes())
+        n += a->isTwin() ? 1 : 0;
+    return n;
+}
+
+mpl::RectangleCollection* barsOf(const MplWidget& w)
+{
+    const auto cols = w.axes->collections();
+    return cols.size() == 1 ? qobject_cast<mpl::RectangleCollection*>(cols.front()) : nullptr;
+}
+
+}  // namespace
+
+void TestSections::misfitClippedOnOneTwinAxes()
+{
+    MplWidget w;
+    LineModelsClass line = threeBars({10, 10, 10});
+    line.Add_Remove_DataFit(&w, true);
+    line.Add_Remove_DataFit(&w, true);
+    QCOMPARE(twinCount(w), 1);
+    QVERIFY(w.axY2);
+    const auto curves = w.axY2->lines();
+    QCOMPARE(curves.size(), std::size_t(1));
+    COMPARE_VEC(curves[0]->get_ydata(), (Vec{0.7, 4.0, 4.0}));
+    COMPARE_VEC(curves[0]->get_xdata(), (Vec{0, 100, 200}));
+    QCOMPARE(curves[0], line.DataFit_Handle);
+    QCOMPARE(curves[0]->label(), QStringLiteral("Data Misfit"));
+    QCOMPARE(curves[0]->color(), QColor(Qt::red));
+    QCOMPARE(w.axY2->get_ylim(), (std::pair<double, double>(0.0, 4.2)));
+    QCOMPARE(w.axY2->get_ylabel(), QStringLiteral("Data Misfit (normalized)"));
+    QVERIFY(w.axes->lines().empty());
+
+    line.Add_Remove_DataFit(&w, false);
+    QCOMPARE(twinCount(w), 0);
+    QVERIFY(!w.axY2);
+}
+
+void TestSections::firstMisfitCallWithoutCurve()
+{
+    MplWidget w;
+    LineModelsClass line = threeBars({10, 10, 10});
+    line.Add_Remove_DataFit(&w, false);
+    QCOMPARE(twinCount(w), 0);
+    QCOMPARE(w.fig->axes().size(), std::size_t(1));
+}
+
+void TestSections::doiLinesRemovedMisfitKept_data()
+{
+    QTest::addColumn<bool>("elevation");
+    QTest::addColumn<double>("doiY");
+    QTest::newRow("elevation: topo 50, DOI 80") << true << -30.0;
+    QTest::newRow("depth: DOI 80") << false << 80.0;
+}
+
+void TestSections::doiLinesRemovedMisfitKept()
+{
+    QFETCH(bool, elevation);
+    QFETCH(double, doiY);
+    MplWidget w;
+    LineModelsClass line = makeLine({0, 10}, {80, 80}, {50, 50}, {10}, {10, 10});
+    line.PlotSecBars(&w, turbo(), 1, 1000, 20, true, true, elevation);
+    line.Add_Remove_DOI_Line(&w, true, elevation);
+    auto doiLines = w.axes->lines();
+    QCOMPARE(doiLines.size(), std::size_t(2));
+    for (mpl::Line2D* l : doiLines) {
+        QCOMPARE(l->label(), QStringLiteral("DOI"));
+        COMPARE_VEC(l->get_ydata(), (Vec{doiY, doiY}));
+        QCOMPARE(l->linestyle(), mpl::LineStyle::Dashed);
+        QCOMPARE(l->color(), QColor(192, 33, 255));
+    }
+
+    line.Add_Remove_DOI_Line(&w, false, elevation);
+    QVERIFY(w.axes->lines().empty());
+    QCOMPARE(w.axes->collections().size(), std::size_t(1));  // the bars stay
+    QVERIFY(w.axY2);
+    QCOMPARE(w.axY2->lines().size(), std::size_t(1));
+
+    // And the other way round: the misfit curve goes, a DOI line stays.
+    line.Add_Remove_DOI_Line(&w, true, elevation);
+    line.Add_Remove_DataFit(&w, false);
+    QCOMPARE(w.axes->lines().size(), std::size_t(1));
+    QCOMPARE(twinCount(w), 0);
+}
+
+void TestSections::barSectionAxes_data()
+{
+    QTest::addColumn<bool>("elevation");
+    QTest::addColumn<bool>("flip");
+    QTest::addColumn<double>("xLeft");
+    QTest::addColumn<double>("xRight");
+    QTest::addColumn<double>("yBottom");
+    QTest::addColumn<double>("yTop");
+    QTest::addColumn<QString>("yLabel");
+    // Soundings 0, 10, 20, 50 (x range -4 .. 57); DOIs 12 and 30 over
+    // ground 50 and 48 with the 15 m margin.
+    QTest::newRow("depth") << false << false << -4.0 << 57.0 << 45.0 << -5.0 << "Depth (m)";
+    QTest::newRow("elevation") << true << false << -4.0 << 57.0 << 3.0 << 55.0 << "Elevation (m)";
+    QTest::newRow("depth, flipped") << false << true << 57.0 << -4.0 << 45.0 << -5.0 << "Depth (m)";
+}
+
+void TestSections::barSectionAxes()
+{
+    QFETCH(bool, elevation);
+    QFETCH(bool, flip);
+    QFETCH(double, xLeft);
+    QFETCH(double, xRight);
+    QFETCH(double, yBottom);
+    QFETCH(double, yTop);
+    QFETCH(QString, yLabel);
+    MplWidget w;
+    LineModelsClass line = makeLine({0, 10, 20, 50}, {12, 30, 12, 30}, {50, 48, 50, 48}, {5, 10, 20},
+                                    {100, 30, 300, 1000});
+    line.PlotSecBars(&w, turbo(), 10, 1000, 20, true, true, elevation, flip);
+    QCOMPARE(w.axes->get_xlim(), (std::pair<double, double>(xLeft, xRight)));
+    QCOMPARE(w.axes->xaxis_inverted(), flip);
+    QCOMPARE(w.axes->get_ylim(), (std::pair<double, double>(yBottom, yTop)));
+    QCOMPARE(w.axes->get_ylabel(), yLabel);
+    QCOMPARE(w.axes->ylabelFontSize(), 8.0);
+    QVERIFY(w.axY2);
+    QCOMPARE(w.axY2->get_xlim(), w.axes->get_xlim());  // the misfit curve follows the flip
+    mpl::RectangleCollection* bars = barsOf(w);
+    QVERIFY(bars);
+    // DOI 12 + 15 cuts the third layer at 27 m; DOI 30 + 15 leaves all three.
+    QCOMPARE(bars->size(), 12);
+}
+
+void TestSections::barColoursOutsideTheRange()
+{
+    MplWidget w;
+    LineModelsClass line = threeBars({1, 1e5, 0});
+    const lumora::ColorMap cmap = turbo();
+    line.PlotSecBars(&w, cmap, 10, 1000, 100, false, false);
+    mpl::RectangleCollection* bars = barsOf(w);
+    QVERIFY(bars);
+    QCOMPARE(bars->size(), 3);
+    const auto& p = bars->patches();
+    QCOMPARE(p[0].face, cmap.lowest());
+    QCOMPARE(p[0].edge, cmap.lowest());
+    QCOMPARE(p[1].face, cmap.highest());
+    QCOMPARE(p[2].face.alpha(), 0);
+    QCOMPARE(p[2].edge.alpha(), 0);
+}
+
+void TestSections::barColoursRendered()
+{
+    MplWidget w;
+    LineModelsClass line = threeBars({1, 1e5, 0});
+    const lumora::ColorMap cmap = turbo();
+    line.PlotSecBars(&w, cmap, 10, 1000, 100, false, false);
+    w.fig->subplots_adjust(0, 0, 1, 1);
+    // x from -27 to 227 over the full width; depth -5 at the top, 115 at
+    // the bottom.  Sample each bar at depth 50.
+    const QSize size(508, 240);
+    const QImage img = w.fig->renderImage(size);
+    const auto px = [&](double x) { return int((x + 27.0) / 254.0 * size.width()); };
+    const int py = int((50.0 + 5.0) / 120.0 * size.height());
+    QCOMPARE(img.pixelColor(px(0), py).rgb(), cmap.lowest().rgb());
+    QCOMPARE(img.pixelColor(px(100), py).rgb(), cmap.highest().rgb());
+    // The bar of 0 ohm-m shows the axes background, as above the ground.
+    const int pyAbove = int((-3.0 + 5.0) / 120.0 * size.height());
+    QCOMPARE(img.pixelColor(px(200), py).rgb(), img.pixelColor(px(200), pyAbove).rgb());
+    QVERIFY(img.pixelColor(px(200), py).rgb() != cmap.lowest().rgb());
+}
+
+void TestSections::equalColourLimitsGiveLowestColour()
+{
+    MplWidget w;
+    LineModelsClass line = threeBars({1, 100, 1e5});
+    const lumora::ColorMap cmap = turbo();
+    line.PlotSecBars(&w, cmap, 100, 100, 100, false, false);
+    mpl::RectangleCollection* bars = barsOf(w);
+    QVERIFY(bars);
+    for (const auto& r : bars->patches())
+        QCOMPARE(r.face, cmap.lowest());
+}
+
+void TestSections::interpSectionImageAndAxes_data()
+{
+    QTest::addColumn<bool>("elevation");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("xLeft");
+    QTest::addColumn<double>("xRight");
+    QTest::addColumn<double>("yBottom");
+    QTest::addColumn<double>("yTop");
+    QTest::newRow("depth, width 15") << false << 15.0 << -10.0 << 510.0 << 50.0 << -5.0;
+    QTest::newRow("elevation, width 20") << true << 20.0 << -12.0 << 512.0 << -2.0 << 55.0;
+}
+
+void TestSections::interpSectionImageAndAxes()
+{
+    QFETCH(bool, elevation);
+    QFETCH(double, width);
+    QFETCH(double, xLeft);
+    QFETCH(double, xRight);
+    QFETCH(double, yBottom);
+    QFETCH(double, yTop);
+    MplWidget w;
+    // Soundings from 0 to 500 m, DOIs 12 and 30 alternating, ground 50 and
+    // 48, one resistivity everywhere.
+    Vec profile, doi, topo;
+    for (int k = 0; k <= 20; ++k) {
+        profile.push_back(25.0 * k);
+        doi.push_back(k % 2 ? 30.0 : 12.0);
+        topo.push_back(k % 2 ? 48.0 : 50.0);
+    }
+    LineModelsClass line = makeLine(profile, doi, topo, {5, 10, 20, 40}, {100, 100, 100, 100, 100});
+    const lumora::ColorMap cmap = turbo();
+    mpl::AxesImage* image = line.PlotSecInterp(&w, cmap, 10, 1000, width, true, true, elevation);
+    QVERIFY(image);
+    QCOMPARE(image->label(), QStringLiteral("Interp_section"));
+    QCOMPARE(w.axes->images().size(), std::size_t(1));
+    QCOMPARE(w.axes->get_xlim(), (std::pair<double, double>(xLeft, xRight)));
+    QCOMPARE(w.axes->get_ylim(), (std::pair<double, double>(yBottom, yTop)));
+    QCOMPARE(w.axes->get_ylabel(), elevation ? QStringLiteral("Elevation (m)") : QStringLiteral("Depth (m)"));
+
+    // The image spans the grid: columns from -18 to 518 m (spacing 12).
+    const mpl::Extent e = image->get_extent();
+    QCOMPARE(e.left, -18.0);
+    QCOMPARE(e.right, 518.0);
+    QVERIFY(e.top > e.bottom);
+    const QImage pic = image->image();
+    QCOMPARE(pic.width(), 500);
+    // Left of the first sounding nothing has a value; in the middle of the
+    // section every cell takes the colour of 100 ohm-m.
+    const int midRow = pic.height() / 2;
+    QCOMPARE(pic.pixelColor(0, midRow).alpha(), 0);
+    QCOMPARE(pic.pixelColor(pic.width() - 1, midRow).alpha(), 0);
+    const QColor expected = lumora::colorForValue(cmap, {10, 1000}, 100);
+    const double y5 = elevation ? 45.0 : 5.0;  // 5 m below the ground at x = 250
+    const int row5 = int((e.top - y5) / (e.top - e.bottom) * pic.height());
+    QCOMPARE(pic.pixelColor(250, row5).rgba(), expected.rgba());
+    // The top row lies at 49.9 m: below the ground of 50 m at x = 250, above
+    // it half-way to the next sounding (ground 49 m at x = 262.5).
+    if (elevation) {
+        const int col262 = int((262.5 - e.left) / (e.right - e.left) * 499.0);
+        QCOMPARE(pic.pixelColor(250, 0).alpha(), 255);
+        QCOMPARE(pic.pixelColor(col262, 0).alpha(), 0);
+    }
+    QCOMPARE(w.axes->lines().size(), std::size_t(1));
+    QVERIFY(w.axY2);
+}
+
+void TestSections::drawingErrorsDrawNothing_data()
+{
+    QTest::addColumn<bool>("interp");
+    QTest::addColumn<int>("soundings");
+    QTest::addColumn<double>("cmin");
+    QTest::addColumn<double>("cmax");
+    QTest::newRow("interpolated, one sounding") << true << 1 << 10.0 << 1000.0;
+    QTest::newRow("interpolated, colour minimum 0") << true << 3 << 0.0 << 1000.0;
+    QTest::newRow("bars, minimum above maximum") << false << 3 << 100.0 << 10.0;
+}
+
+void TestSections::drawingErrorsDrawNothing()
+{
+    QFETCH(bool, interp);
+    QFETCH(int, soundings);
+    QFETCH(double, cmin);
+    QFETCH(double, cmax);
+    MplWidget w;
+    Vec profile;
+    for (int k = 0; k < soundings; ++k)
+        profile.push_back(10.0 * k);
+    LineModelsClass line = makeLine(profile, Vec(profile.size(), 20), Vec(profile.size(), 0), {5, 10},
+                                    {10, 20, 30});
+    bool raised = false;
+    try {
+        if (interp)
+            line.PlotSecInterp(&w, turbo(), cmin, cmax);
+        else
+            line.PlotSecBars(&w, turbo(), cmin, cmax);
+    } catch (const LumoraError& e) {
+        raised = !e.message().isEmpty();
+    }
+    QVERIFY(raised);
+    QVERIFY(w.axes->artists().empty());
+    QCOMPARE(twinCount(w), 0);
 }
 
 QTEST_MAIN(TestSections)
