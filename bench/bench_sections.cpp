@@ -1,8 +1,14 @@
 // Sections on a long line: 1,500 soundings of 30 layers, about 100,000 sample
 // points.  Each measurement runs beside its floor.
 
+#include "ColorMaps.h"
 #include "Lumora_Functions.h"
+#include "MplWidget.h"
 #include "SectionGeometry.h"
+#include "gui/mpl.h"
+
+#include <QApplication>
+#include <QLayout>
 
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -93,6 +99,138 @@ void BM_FloorDelaunayOnly(benchmark::State& state)
 }
 BENCHMARK(BM_FloorDelaunayOnly)->Arg(0)->Arg(1)->ArgName("elevation")->Unit(benchmark::kMillisecond);
 
+// ----- full redraws into a 1,600 x 260 canvas -----
+
+MplWidget& sectionWidget()
+{
+    static MplWidget* w = [] {
+        auto* widget = new MplWidget;
+        widget->layout()->setContentsMargins(0, 0, 0, 0);
+        widget->resize(1600, 260);
+        widget->show();
+        QApplication::processEvents();
+        return widget;
+    }();
+    return *w;
+}
+
+const LineModelsClass& benchLine()
+{
+    static const LineModelsClass line = generatedLine();
+    return line;
+}
+
+const lumora::ColorMap& benchMap()
+{
+    static const lumora::ColorMap m = *lumora::ColorMap::byName(QStringLiteral("turbo"));
+    return m;
+}
+
+// What the application does before every section drawing.
+void sectionSetup(MplWidget& w)
+{
+    w.axes->clear();
+    w.axes->set_xlabel(QStringLiteral("Profile Coordinate (m)"), 8);
+    mpl::TickParams t;
+    t.labelsize = 7;
+    w.axes->tick_params(t);
+    w.fig->subplots_adjust(0.04, 0.18, 0.97, 1.0);
+}
+
+void reportCanvas(benchmark::State& state, const MplWidget& w)
+{
+    state.counters["canvas_w"] = w.figCanvas->width();
+    state.counters["canvas_h"] = w.figCanvas->height();
+}
+
+void BM_PlotSecBars(benchmark::State& state)
+{
+    const bool elevation = state.range(0) != 0;
+    MplWidget& w = sectionWidget();
+    LineModelsClass line = benchLine();
+    for (auto _ : state) {
+        sectionSetup(w);
+        line.PlotSecBars(&w, benchMap(), 10, 1000, 20, true, true, elevation);
+    }
+    state.counters["rectangles"] = double(w.axes->collections().empty()
+                                              ? 0
+                                              : static_cast<mpl::RectangleCollection*>(w.axes->collections()[0])->size());
+    reportCanvas(state, w);
+}
+BENCHMARK(BM_PlotSecBars)->Arg(0)->Arg(1)->ArgName("elevation")->Unit(benchmark::kMillisecond);
+
+// Floor: the same rectangles, already coloured, handed to the axes, and the
+// two canvas redraws of the overlays, without any of the section's work.
+void BM_FloorBarsPrecomputed(benchmark::State& state)
+{
+    const bool elevation = state.range(0) != 0;
+    MplWidget& w = sectionWidget();
+    const LineModelsClass& line = benchLine();
+    const auto rects = lumora::barRectangles(line, 20, 15, elevation);
+    std::vector<mpl::RectPatch> patches;
+    for (const auto& r : rects) {
+        const QColor c = lumora::colorForValue(benchMap(), {10, 1000}, r.resistivity);
+        patches.push_back({r.x, r.y, r.width, r.height, c, c, mpl::kUnset});
+    }
+    for (auto _ : state) {
+        sectionSetup(w);
+        w.axes->add_rectangles(patches);
+        w.axes->set_xlim(-20, 37500);
+        w.axes->set_ylim(elevation ? -150 : 190, elevation ? 65 : -5);
+        w.fig->canvas()->draw();
+        w.fig->canvas()->draw();
+    }
+    reportCanvas(state, w);
+}
+BENCHMARK(BM_FloorBarsPrecomputed)->Arg(0)->Arg(1)->ArgName("elevation")->Unit(benchmark::kMillisecond);
+
+void BM_PlotSecInterp(benchmark::State& state)
+{
+    const bool elevation = state.range(0) != 0;
+    MplWidget& w = sectionWidget();
+    LineModelsClass line = benchLine();
+    for (auto _ : state) {
+        sectionSetup(w);
+        benchmark::DoNotOptimize(line.PlotSecInterp(&w, benchMap(), 10, 1000, 20, true, true, elevation));
+    }
+    reportCanvas(state, w);
+}
+BENCHMARK(BM_PlotSecInterp)->Arg(0)->Arg(1)->ArgName("elevation")->Unit(benchmark::kMillisecond);
+
+// Floor: the finished grid handed to the axes as an image, and the two
+// canvas redraws, without sampling, triangulation or blanking.
+void BM_FloorInterpImageOnly(benchmark::State& state)
+{
+    const bool elevation = state.range(0) != 0;
+    MplWidget& w = sectionWidget();
+    const GridInput& in = gridInput(elevation);
+    const auto g = Grid2D_with_blinding(in.samples.x, in.samples.z, in.samples.res, in.coor,
+                                        in.limits.lower, in.limits.upper, elevation);
+    const mpl::Extent extent{g->X.front(), g->X.back(), g->Y.front(), g->Y.back()};
+    for (auto _ : state) {
+        sectionSetup(w);
+        w.axes->imshow(g->Z_masked, int(g->rows), int(g->cols), benchMap(), {10, 1000}, extent,
+                       mpl::Origin::Lower, QStringLiteral("Interp_section"));
+        w.axes->set_xlim(-20, 37500);
+        w.axes->set_ylim(elevation ? -150 : 190, elevation ? 65 : -5);
+        w.fig->canvas()->draw();
+        w.fig->canvas()->draw();
+    }
+    reportCanvas(state, w);
+}
+BENCHMARK(BM_FloorInterpImageOnly)->Arg(0)->Arg(1)->ArgName("elevation")->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
