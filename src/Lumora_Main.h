@@ -5,10 +5,12 @@
 #include "JsonValue.h"
 #include "Lumora_Functions.h"
 #include "ui_Lumora.h"
+#include "gui/mpl_figure.h"
 
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -141,8 +143,9 @@ public:
     QWidget* canvas = nullptr;
 
     // map markers of the two selected lines
-    mpl::Artist* sec1Dots = nullptr;
-    mpl::Artist* sec2Dots = nullptr;
-    mpl::Artist* LineDot1_1 = nullptr;
-    mpl::Artist* LineDot1_2 = nullptr;
+    // (guarded: clearing the map axes destroys them)
+    QPointer<mpl::Line2D> sec1Dots;
+    QPointer<mpl::Line2D> sec2Dots;
+    QPointer<mpl::PathCollection> LineDot1_1;
+    QPointer<mpl::PathCollection> LineDot1_2;
 };

@@ -1,0 +1,166 @@
+// The two section drawings of a line and their overlays.  The numbers come
+// from SectionGeometry and Grid2D_with_blinding; this file only hands them to
+// the plot.
+
+#include "Lumora_Functions.h"
+#include "MplWidget.h"
+#include "SectionGeometry.h"
+#include "gui/mpl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kElevationLabel = QStringLiteral("Elevation (m)");
+const QString kDepthLabel = QStringLiteral("Depth (m)");
+constexpr double kAxisLabelSize = 8.0;
+constexpr double kTickLabelSize = 7.0;
+
+// The logarithmic colour normalisation needs 0 < cmin <= cmax.
+lumora::LogNorm colourNorm(double cmin, double cmax)
+{
+    if (!(cmin > 0.0) || !(cmin <= cmax))
+        throw LumoraError(QStringLiteral("Invalid colour range: minimum %1, maximum %2")
+                              .arg(cmin)
+                              .arg(cmax));
+    return {cmin, cmax};
+}
+
+void setYAxis(mpl::Axes* ax, const LineModelsClass& line, double doiBuffer, bool elevation)
+{
+    const lumora::AxisRange y = lumora::sectionYLimits(line.doi, line.topo, doiBuffer, elevation);
+    ax->set_ylabel(elevation ? kElevationLabel : kDepthLabel, kAxisLabelSize);
+    ax->set_ylim(y.lower, y.upper);
+}
+
+void setXAxis(MplWidget* w, const lumora::AxisRange& x, bool xFlip)
+{
+    w->axes->set_xlim(x.lower, x.upper);
+    if (xFlip)
+        w->fig->axes().front()->invert_xaxis();
+}
+
+}  // namespace
+
+void LineModelsClass::PlotSecBars(MplWidget* PlotWidget, const lumora::ColorMap& cmap, double cmin,
+                                  double cmax, double BarWidth, bool DOIline, bool DataFitLine,
+                                  bool YaxesElev, bool xFlip, const QString& instument)
+{
+    const double doiBuffer = lumora::barDoiBuffer(instument);
+    const lumora::BarEdges edges = lumora::barEdges(profile_coor, BarWidth);
+    const lumora::LogNorm norm = colourNorm(cmin, cmax);
+    const std::vector<lumora::SectionRect> rects =
+        lumora::barRectangles(*this, BarWidth, doiBuffer, YaxesElev);
+
+    setXAxis(PlotWidget, lumora::barXRange(profile_coor, edges), xFlip);
+
+    std::vector<mpl::RectPatch> patches;
+    patches.reserve(rects.size());
+    for (const lumora::SectionRect& r : rects) {
+        const QColor c = lumora::colorForValue(cmap, norm, r.resistivity);
+        patches.push_back({r.x, r.y, r.width, r.height, c, c, mpl::kUnset});
+    }
+    PlotWidget->axes->add_rectangles(std::move(patches));
+
+    setYAxis(PlotWidget->axes, *this, doiBuffer, YaxesElev);
+    Add_Remove_DataFit(PlotWidget, DataFitLine, xFlip);
+    Add_Remove_DOI_Line(PlotWidget, DOIline, YaxesElev, xFlip);
+}
+
+mpl::AxesImage* LineModelsClass::PlotSecInterp(MplWidget* PlotWidget, const lumora::ColorMap& cmap,
+                                               double cmin, double cmax, double BarWidth, bool DOIline,
+                                               bool DataFitLine, bool YaxesElev, bool xFlip,
+                                               const QString& instument)
+{
+    const double doiBuffer = lumora::interpDoiBuffer(instument);
+    const lumora::LogNorm norm = colourNorm(cmin, cmax);
+    const lumora::SamplePoints samples = lumora::sectionSamples(*this, doiBuffer, YaxesElev);
+    const lumora::BlankingLimits limits = lumora::interpBlankingLimits(*this, doiBuffer, YaxesElev);
+    const std::optional<GridXYZ> grid = Grid2D_with_blinding(
+        samples.x, samples.z, samples.res, profile_coor, limits.lower, limits.upper, YaxesElev);
+    if (!grid)
+        throw LumoraError(QStringLiteral("An interpolated section needs at least two soundings"));
+
+    // The image spans the grid's node positions; row 0 (the smallest y) at
+    // the bottom.
+    mpl::Extent extent;
+    if (!grid->X.empty()) {
+        const auto [xlo, xhi] = std::minmax_element(grid->X.begin(), grid->X.end());
+        const auto [ylo, yhi] = std::minmax_element(grid->Y.begin(), grid->Y.end());
+        extent = {*xlo, *xhi, *ylo, *yhi};
+    }
+    mpl::AxesImage* image = PlotWidget->axes->imshow(
+        grid->Z_masked, int(grid->rows), int(grid->cols), cmap, norm, extent, mpl::Origin::Lower,
+        QStringLiteral("Interp_section"));
+
+    setXAxis(PlotWidget, lumora::interpXLimits(profile_coor, BarWidth), xFlip);
+    setYAxis(PlotWidget->axes, *this, doiBuffer, YaxesElev);
+    Add_Remove_DataFit(PlotWidget, DataFitLine, xFlip);
+    Add_Remove_DOI_Line(PlotWidget, DOIline, YaxesElev, xFlip);
+    return image;
+}
+
+// The twin axes shares the main axes' x axis, so it follows an x flip by
+// itself; xFlip is not needed here.
+void LineModelsClass::Add_Remove_DataFit(MplWidget* PlotWidget, bool DataFitLine, bool /*xFlip*/)
+{
+    // Take the previous misfit axes away.  The widget keeps it in a guarded
+    // pointer, so an axes already gone (or none yet) is simply skipped.
+    if (mpl::Axes* old = PlotWidget->axY2.data()) {
+        for (mpl::Line2D* l : old->lines())
+            if (l == DataFit_Handle)
+                DataFit_Handle = nullptr;
+        old->clear();
+        old->remove();
+    }
+
+    if (DataFitLine) {
+        const std::vector<double> values = lumora::misfitCurveValues(data_fit);
+        mpl::Axes* ax2 = PlotWidget->axes->twinx();
+        PlotWidget->axY2 = ax2;
+        const QColor red = mpl::color(QStringLiteral("r"));
+        ax2->set_ylabel(QStringLiteral("Data Misfit (normalized)"), kAxisLabelSize, red);
+        ax2->set_ylim(lumora::kMisfitAxisRange.lower, lumora::kMisfitAxisRange.upper);
+        mpl::TickParams ticks;
+        ticks.axis = mpl::TickParams::Which::Y;
+        ticks.labelsize = kTickLabelSize;
+        ticks.color = red;
+        ticks.labelcolor = red;
+        ax2->tick_params(ticks);
+        mpl::LineProps p;
+        p.linestyle = QStringLiteral("-");
+        p.linewidth = 0.8;
+        p.marker = QStringLiteral(".");
+        p.markersize = 4;
+        p.color = QStringLiteral("red");
+        p.label = QStringLiteral("Data Misfit");
+        DataFit_Handle = ax2->plot(profile_coor, values, p);
+    }
+    PlotWidget->fig->canvas()->draw();
+}
+
+void LineModelsClass::Add_Remove_DOI_Line(MplWidget* PlotWidget, bool DOIline, bool YaxesElev,
+                                          bool /*xFlip*/)
+{
+    if (DOIline) {
+        mpl::LineProps p;
+        p.linestyle = QStringLiteral("--");
+        p.linewidth = 1.6;
+        p.marker = QString();
+        p.markersize = 2;
+        p.color = QStringLiteral("#c021ffff");
+        p.label = QStringLiteral("DOI");
+        PlotWidget->axes->plot(profile_coor, lumora::doiLineValues(doi, topo, YaxesElev), p);
+    } else {
+        // Every curve of the main axes goes: on a section these are the DOI
+        // lines (bars and image are not curves, the misfit curve lives on
+        // the twin axes).
+        try {
+            for (mpl::Line2D* l : PlotWidget->axes->lines())
+                l->remove();
+        } catch (...) {
+        }
+    }
+    PlotWidget->fig->canvas()->draw();
+}

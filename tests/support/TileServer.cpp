@@ -1,0 +1,134 @@
+#include "TileServer.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+TileServer::TileServer(QObject* parent) : QObject(parent), m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &TileServer::onNewConnection);
+}
+
+TileServer::~TileServer() = default;
+
+bool TileServer::start() { return m_server->listen(QHostAddress::LocalHost, 0); }
+
+quint16 TileServer::port() const { return m_server->serverPort(); }
+
+QString TileServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+
+void TileServer::setAnswers(const QString& path, const QList<Answer>& answers) { m_answers.insert(path, answers); }
+
+void TileServer::setDefaultAnswer(Answer answer) { m_default = answer; }
+
+int TileServer::requestCount(const QString& path) const
+{
+    int n = 0;
+    for (const Request& r : m_log)
+        n += r.path == path ? 1 : 0;
+    return n;
+}
+
+QImage TileServer::tileImage(int z, int x, int y)
+{
+    QImage image(256, 256, QImage::Format_ARGB32);
+    const int hue = static_cast<int>((static_cast<unsigned>(x) * 73u + static_cast<unsigned>(y) * 151u
+                                      + static_cast<unsigned>(z) * 37u) % 360u);
+    image.fill(QColor::fromHsv(hue, 60, 235));
+    QPainter p(&image);
+    p.setPen(QPen(QColor(40, 40, 40), 2));
+    p.drawRect(1, 1, 253, 253);
+    QFont font = p.font();
+    font.setPixelSize(28);
+    p.setFont(font);
+    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("%1/%2/%3").arg(z).arg(x).arg(y));
+    p.end();
+    return image;
+}
+
+void TileServer::onNewConnection()
+{
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        m_buffers.insert(socket, {});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void TileServer::onReadyRead(QTcpSocket* socket)
+{
+    QByteArray& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    // One request after the other on a kept-alive connection.
+    for (qsizetype end = buffer.indexOf("\r\n\r\n"); end >= 0; end = buffer.indexOf("\r\n\r\n")) {
+        const QByteArray head = buffer.left(end);
+        buffer.remove(0, end + 4);
+        const QList<QByteArray> lines = head.split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        Request request;
+        request.path = QString::fromLatin1(requestLine.value(1));
+        for (const QByteArray& line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == "user-agent")
+                request.userAgent = line.mid(colon + 1).trimmed();
+        }
+        m_log.append(request);
+        reply(socket, request.path, nextAnswer(request.path));
+    }
+}
+
+TileServer::Answer TileServer::nextAnswer(const QString& path)
+{
+    auto it = m_answers.find(path);
+    if (it == m_answers.end() || it->isEmpty())
+        return m_default;
+    const Answer answer = it->first();
+    if (it->size() > 1)
+        it->removeFirst();
+    return answer;
+}
+
+void TileServer::reply(QTcpSocket* socket, const QString& path, Answer answer)
+{
+    QByteArray status = "200 OK";
+    QByteArray type = "image/png";
+    QByteArray body;
+    switch (answer) {
+    case Answer::Silent:
+        return;
+    case Answer::NotFound:
+        status = "404 Not Found";
+        type = "text/plain";
+        body = "no such tile";
+        break;
+    case Answer::ServerError:
+        status = "500 Internal Server Error";
+        type = "text/plain";
+        body = "try again";
+        break;
+    case Answer::NotImage:
+        body = "<html>this is not a picture</html>";
+        break;
+    case Answer::Tile: {
+        static const QRegularExpression zxy(QStringLiteral("/(\\d+)/(\\d+)/(\\d+)"));
+        const QRegularExpressionMatch m = zxy.match(path);
+        const QImage image = m.hasMatch()
+            ? tileImage(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt())
+            : tileImage(0, 0, 0);
+        QBuffer buffer(&body);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        break;
+    }
+    }
+    QByteArray response = "HTTP/1.1 " + status + "\r\nContent-Type: " + type
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    socket->write(response);
+}

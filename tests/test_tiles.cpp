@@ -1,0 +1,627 @@
+// The web-tile facility: catalogue, zoom level, tile block, addresses,
+// overlays, fetching with retries, cache and time limit, the stitched
+// picture, scale-bar values and the direction of the start markers.
+
+#include "TileFetcher.h"
+#include "TileServer.h"
+#include "Tiles.h"
+
+#include "Lumora_Functions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+using namespace lumora;
+using namespace lumora::tiles;
+
+Q_DECLARE_METATYPE(QList<TileServer::Answer>)
+
+namespace {
+
+constexpr double R = 6378137.0;
+constexpr double Pi = std::numbers::pi;
+
+double latToMercatorY(double latDeg) { return R * std::log(std::tan(Pi / 4 + latDeg * Pi / 360.0)); }
+double lonToMercatorX(double lonDeg) { return R * lonDeg * Pi / 180.0; }
+
+// A view of the given size (Web Mercator metres) centred at lon/lat.
+MercatorExtent viewAround(double lonDeg, double latDeg, double width, double height)
+{
+    const double cx = lonToMercatorX(lonDeg), cy = latToMercatorY(latDeg);
+    return {cx - width / 2, cx + width / 2, cy - height / 2, cy + height / 2};
+}
+
+TileProvider provider(const QJsonObject& entry, const QString& group = "Test", const QString& name = "Tiles")
+{
+    return TileProvider{group, name, entry};
+}
+
+// The slippy-map tile of a longitude/latitude, by the usual formula.
+QPoint slippyTile(double lonDeg, double latDeg, int z)
+{
+    const double n = std::ldexp(1.0, z);
+    const double lat = latDeg * Pi / 180.0;
+    const int x = static_cast<int>(std::floor((lonDeg + 180.0) / 360.0 * n));
+    const int y = static_cast<int>(std::floor((1.0 - std::asinh(std::tan(lat)) / Pi) / 2.0 * n));
+    return {x, y};
+}
+
+bool overlaps(const MercatorExtent& a, const MercatorExtent& b)
+{
+    return a.xmin < b.xmax && b.xmin < a.xmax && a.ymin < b.ymax && b.ymin < a.ymax;
+}
+
+// Runs the event loop until the process ends or the limit passes.
+bool waitFor(QProcess& process, int ms)
+{
+    if (process.state() == QProcess::NotRunning)
+        return true;
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return process.state() == QProcess::NotRunning;
+}
+
+}  // namespace
+
+class TestTiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void builtInCatalogueHasTheSelectorProviders();
+    void lookUp_data();
+    void lookUp();
+    void catalogueFileReplacesTheBuiltInOne();
+
+    void zoomLevel_data();
+    void zoomLevel();
+    void tileBlockMeetsTheExtent_data();
+    void tileBlockMeetsTheExtent();
+    void tileBlockOfAnExactTile();
+    void tileBounds();
+
+    void urlFilling_data();
+    void urlFilling();
+    void urlOfAProviderThatAsksForAKey();
+    void overlayRule_data();
+    void overlayRule();
+
+    void retries_data();
+    void retries();
+    void failedConnectionFailsAtOnce();
+    void silentServerTimesOut();
+    void oneMissingTileFailsTheWholeDrawing();
+    void cacheServesARefresh();
+    void stitchedPictureShowsEachTileInPlace();
+    void requestsNameTheProgram();
+    void cacheFolderGoneAtExit();
+
+    void scaleBar_data();
+    void scaleBar();
+    void scaleBarNeedsAWidth();
+    void angle_data();
+    void angle();
+
+private:
+    // Writes a catalogue with one group "Test" and points the facility at it.
+    void useCatalogue(const QJsonObject& providers);
+
+    TileServer* m_server = nullptr;
+    QTemporaryDir m_dir;
+};
+
+void TestTiles::init()
+{
+    m_server = new TileServer(this);
+    QVERIFY(m_server->start());
+}
+
+void TestTiles::cleanup()
+{
+    delete m_server;
+    m_server = nullptr;
+    qunsetenv(CatalogueVariable);
+}
+
+void TestTiles::useCatalogue(const QJsonObject& providers)
+{
+    QVERIFY(m_dir.isValid());
+    const QString path = m_dir.filePath(QStringLiteral("catalogue-%1.json").arg(QTest::currentTestFunction()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(QJsonObject{{"Test", providers}}).toJson());
+    file.close();
+    qputenv(CatalogueVariable, path.toLocal8Bit());
+}
+
+// ---------------------------------------------------------------- catalogue
+
+void TestTiles::builtInCatalogueHasTheSelectorProviders()
+{
+    QCOMPARE(cataloguePath(), QStringLiteral(":/data/tile-providers.json"));
+    for (const char* name : {"OpenStreetMap.Mapnik", "Esri.WorldImagery", "Esri.WorldGrayCanvas"}) {
+        const TileProvider p = findProvider(QString::fromLatin1(name));
+        QVERIFY2(p.urlTemplate().startsWith("https://"), name);
+    }
+    QVERIFY(QFile::exists(QStringLiteral(":/data/tile-providers.LICENSE")));
+}
+
+void TestTiles::lookUp_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("group.name") << "OpenStreetMap.Mapnik" << true;
+    QTest::newRow("group in lower case") << "openstreetmap.Mapnik" << false;
+    QTest::newRow("name in lower case") << "OpenStreetMap.mapnik" << false;
+    QTest::newRow("bare group") << "OpenStreetMap" << false;
+    QTest::newRow("two dots") << "OpenStreetMap.Mapnik.x" << false;
+    QTest::newRow("unknown name") << "OpenStreetMap.Nowhere" << false;
+    QTest::newRow("unknown group") << "Nowhere.Mapnik" << false;
+    QTest::newRow("field of a top-level provider") << "OpenTopoMap.url" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestTiles::lookUp()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    bool ok = true;
+    try {
+        const TileProvider p = findProvider(text);
+        QCOMPARE(p.group + "." + p.name, text);
+    } catch (const LumoraError&) {
+        ok = false;
+    }
+    QCOMPARE(ok, found);
+}
+
+void TestTiles::catalogueFileReplacesTheBuiltInOne()
+{
+    useCatalogue({{"Tiles", QJsonObject{{"url", m_server->baseUrl() + "/{z}/{x}/{y}.png"}, {"max_zoom", 18}}}});
+    QCOMPARE(findProvider("Test.Tiles").maxZoom(), 18);
+    QVERIFY_THROWS_EXCEPTION(LumoraError, findProvider("OpenStreetMap.Mapnik"));
+
+    qputenv(CatalogueVariable, m_dir.filePath("missing.json").toLocal8Bit());
+    QVERIFY_THROWS_EXCEPTION(LumoraError, findProvider("Test.Tiles"));
+}
+
+// ---------------------------------------------------------------- zoom, tiles
+
+void TestTiles::zoomLevel_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<QJsonObject>("entry");
+    QTest::addColumn<int>("expected");  // -1: no level suits the provider
+    const QJsonObject max19{{"url", "x"}, {"max_zoom", 19}};
+    QTest::newRow("10 km x 6 km: longitude decides") << 10000.0 << 6000.0 << max19 << 13;
+    QTest::newRow("2.5 km square") << 2500.0 << 2500.0 << max19 << 15;
+    QTest::newRow("beyond the maximum: the maximum")
+        << 2500.0 << 2500.0 << QJsonObject{{"url", "x"}, {"max_zoom", 12}} << 12;
+    QTest::newRow("below the minimum: none")
+        << 2500.0 << 2500.0 << QJsonObject{{"url", "x"}, {"min_zoom", 16}, {"max_zoom", 19}} << -1;
+    QTest::newRow("no maximum given: 30 at most, then none")
+        << 1e-4 << 1e-4 << QJsonObject{{"url", "x"}} << -1;
+    QTest::newRow("no maximum given, inside 0..30") << 2500.0 << 2500.0 << QJsonObject{{"url", "x"}} << 15;
+}
+
+void TestTiles::zoomLevel()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(QJsonObject, entry);
+    QFETCH(int, expected);
+    const MercatorExtent view = viewAround(10.0, 56.0, width, height);
+    const TileProvider p = provider(entry);
+    const std::optional<int> zoom = zoomForExtent(toLonLat(view));
+    QVERIFY(zoom.has_value());
+    if (expected < 0) {
+        QVERIFY_THROWS_EXCEPTION(LumoraError, validZoom(p, *zoom));
+        QVERIFY_THROWS_EXCEPTION(LumoraError, planTiles(p, view));
+    } else {
+        QCOMPARE(validZoom(p, *zoom), expected);
+        QCOMPARE(planTiles(p, view).block.z, expected);
+    }
+}
+
+void TestTiles::tileBlockMeetsTheExtent_data()
+{
+    QTest::addColumn<double>("lon");
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<int>("z");
+    QTest::newRow("10 km x 6 km at 56N, level 13") << 10.0 << 56.0 << 10000.0 << 6000.0 << 13;
+    QTest::newRow("2.5 km square at 56N, level 15") << 10.0 << 56.0 << 2500.0 << 2500.0 << 15;
+    QTest::newRow("south-west quarter, level 7") << -70.3 << -33.4 << 300000.0 << 250000.0 << 7;
+    QTest::newRow("whole world, level 1") << 0.0 << 0.0 << 2 * Pi * R << 2 * Pi * R << 1;
+}
+
+void TestTiles::tileBlockMeetsTheExtent()
+{
+    QFETCH(double, lon);
+    QFETCH(double, lat);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(int, z);
+    const MercatorExtent view = viewAround(lon, lat, width, height);
+    const TileBlock b = tilesForExtent(view, z);
+    QCOMPARE(b.z, z);
+
+    // The corners' tiles by the slippy-map formula bound the block.
+    const LonLatExtent ll = toLonLat(view);
+    const int last = (1 << z) - 1;
+    const QPoint nw = slippyTile(ll.west, ll.north, z);
+    const QPoint se = slippyTile(ll.east, ll.south, z);
+    QCOMPARE(b.x0, std::clamp(nw.x(), 0, last));
+    QCOMPARE(b.y0, std::clamp(nw.y(), 0, last));
+    QCOMPARE(b.x1, std::clamp(se.x(), 0, last));
+    QCOMPARE(b.y1, std::clamp(se.y(), 0, last));
+
+    // Every tile of the block meets the view; the ring around it does not.
+    for (int x = b.x0 - 1; x <= b.x1 + 1; ++x)
+        for (int y = b.y0 - 1; y <= b.y1 + 1; ++y) {
+            if (x < 0 || y < 0 || x > last || y > last)
+                continue;
+            const bool inside = x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
+            QCOMPARE(overlaps(tiles::tileBounds(z, x, y), view), inside);
+        }
+}
+
+void TestTiles::tileBlockOfAnExactTile()
+{
+    // A view that is exactly one tile does not reach into its neighbours.
+    const MercatorExtent tile = tiles::tileBounds(5, 17, 9);
+    QCOMPARE(tilesForExtent(tile, 5), (TileBlock{5, 17, 17, 9, 9}));
+}
+
+void TestTiles::tileBounds()
+{
+    const double half = Pi * R;
+    const MercatorExtent world = tiles::tileBounds(0, 0, 0);
+    QCOMPARE(world.xmin, -half);
+    QCOMPARE(world.xmax, half);
+    QCOMPARE(world.ymin, -half);
+    QCOMPARE(world.ymax, half);
+    // Level 1, tile (1, 0): the north-east quarter.
+    const MercatorExtent ne = tiles::tileBounds(1, 1, 0);
+    QCOMPARE(ne.xmin + 1.0, 1.0);
+    QCOMPARE(ne.xmax, half);
+    QCOMPARE(ne.ymin + 1.0, 1.0);
+    QCOMPARE(ne.ymax, half);
+    const MercatorExtent block = blockBounds(TileBlock{3, 2, 4, 1, 5});
+    QCOMPARE(block.xmin, tiles::tileBounds(3, 2, 1).xmin);
+    QCOMPARE(block.xmax, tiles::tileBounds(3, 4, 1).xmax);
+    QCOMPARE(block.ymax, tiles::tileBounds(3, 2, 1).ymax);
+    QCOMPARE(block.ymin, tiles::tileBounds(3, 2, 5).ymin);
+}
+
+// ---------------------------------------------------------------- addresses
+
+void TestTiles::urlFilling_data()
+{
+    QTest::addColumn<QJsonObject>("entry");
+    QTest::addColumn<QString>("expected");  // for z 13, x 4323, y 2541; empty: failure
+    QTest::newRow("z x y") << QJsonObject{{"url", "https://t.org/{z}/{x}/{y}.png"}} << "https://t.org/13/4323/2541.png";
+    QTest::newRow("row before column")
+        << QJsonObject{{"url", "https://t.org/{z}/{y}/{x}"}} << "https://t.org/13/2541/4323";
+    QTest::newRow("subdomain: the first letter")
+        << QJsonObject{{"url", "https://{s}.t.org/{z}/{x}/{y}"}, {"subdomains", "xyz"}} << "https://x.t.org/13/4323/2541";
+    QTest::newRow("subdomain by default: a")
+        << QJsonObject{{"url", "https://{s}.t.org/{z}/{x}/{y}"}} << "https://a.t.org/13/4323/2541";
+    QTest::newRow("{r} empty") << QJsonObject{{"url", "https://t.org/{z}/{x}/{y}{r}.png"}} << "https://t.org/13/4323/2541.png";
+    QTest::newRow("variant and other fields")
+        << QJsonObject{{"url", "https://t.org/{variant}/{z}/{x}/{y}.{ext}?m={max_zoom}"}, {"variant", "World_Imagery"},
+                       {"ext", "jpg"}, {"max_zoom", 19}}
+        << "https://t.org/World_Imagery/13/4323/2541.jpg?m=19";
+    QTest::newRow("unknown field") << QJsonObject{{"url", "https://t.org/{style}/{z}/{x}/{y}"}} << "";
+}
+
+void TestTiles::urlFilling()
+{
+    QFETCH(QJsonObject, entry);
+    QFETCH(QString, expected);
+    if (expected.isEmpty())
+        QVERIFY_THROWS_EXCEPTION(LumoraError, tileUrl(provider(entry), 13, 4323, 2541));
+    else
+        QCOMPARE(tileUrl(provider(entry), 13, 4323, 2541), expected);
+}
+
+void TestTiles::urlOfAProviderThatAsksForAKey()
+{
+    const QJsonObject entry{{"url", "https://t.org/{z}/{x}/{y}.png?key={apikey}"}, {"apikey", "<insert your api key here>"}};
+    QVERIFY_THROWS_EXCEPTION(LumoraError, tileUrl(provider(entry), 1, 0, 0));
+    // The look-up itself succeeds; the drawing fails.
+    const TileProvider thunder = findProvider("Thunderforest.OpenCycleMap");
+    QVERIFY_THROWS_EXCEPTION(LumoraError, planTiles(thunder, viewAround(10, 56, 2500, 2500)));
+}
+
+void TestTiles::overlayRule_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("opacity");  // < 0: not given
+    QTest::addColumn<bool>("overlay");
+    QTest::newRow("plain base map") << "OpenStreetMap.Mapnik" << -1.0 << false;
+    QTest::newRow("opacity 1") << "OpenStreetMap.Mapnik" << 1.0 << false;
+    QTest::newRow("opacity below 1") << "NASAGIBS.ModisTerraAOD" << 0.75 << true;
+    QTest::newRow("OpenSeaMap") << "OpenSeaMap" << -1.0 << true;
+    QTest::newRow("OpenWeatherMap prefix") << "OpenWeatherMap.CloudsClassic" << -1.0 << true;
+    QTest::newRow("OpenRailwayMap") << "OpenRailwayMap" << -1.0 << true;
+    QTest::newRow("SafeCast") << "SafeCast" << -1.0 << true;
+    QTest::newRow("not at the start") << "MyOpenSeaMap" << -1.0 << false;
+    QTest::newRow("CartoDB labels") << "CartoDB.PositronOnlyLabels" << -1.0 << true;
+    QTest::newRow("CartoDB labels, any joining character") << "CartoDB_VoyagerOnlyLabels" << -1.0 << true;
+    QTest::newRow("CartoDB base") << "CartoDB.Positron" << -1.0 << false;
+    QTest::newRow("Stamen lines") << "Stamen.TonerLines" << -1.0 << true;
+    QTest::newRow("Stamen base") << "Stamen.Toner" << -1.0 << false;
+    QTest::newRow("OpenMapSurfer hillshade") << "OpenMapSurfer.Hillshade" << -1.0 << true;
+    QTest::newRow("Hydda roads") << "Hydda.RoadsAndLabels" << -1.0 << true;
+    QTest::newRow("two joining characters") << "Hydda..RoadsAndLabels" << -1.0 << false;
+}
+
+void TestTiles::overlayRule()
+{
+    QFETCH(QString, name);
+    QFETCH(double, opacity);
+    QFETCH(bool, overlay);
+    QJsonObject entry{{"url", "x"}, {"name", name}};
+    if (opacity >= 0)
+        entry.insert("opacity", opacity);
+    QCOMPARE(isOverlay(provider(entry)), overlay);
+}
+
+// ---------------------------------------------------------------- fetching
+
+void TestTiles::retries_data()
+{
+    using A = TileServer::Answer;
+    QTest::addColumn<QList<A>>("answers");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("500 then tile") << QList<A>{A::ServerError, A::Tile} << 2 << true;
+    QTest::newRow("500 twice then tile") << QList<A>{A::ServerError, A::ServerError, A::Tile} << 3 << true;
+    QTest::newRow("500 three times") << QList<A>{A::ServerError} << 3 << false;
+    QTest::newRow("no image then tile") << QList<A>{A::NotImage, A::Tile} << 2 << true;
+    QTest::newRow("no image three times") << QList<A>{A::NotImage} << 3 << false;
+    QTest::newRow("404: no retry") << QList<A>{A::NotFound, A::Tile} << 1 << false;
+    QTest::newRow("500 then 404") << QList<A>{A::ServerError, A::NotFound, A::Tile} << 2 << false;
+}
+
+void TestTiles::retries()
+{
+    QFETCH(QList<TileServer::Answer>, answers);
+    QFETCH(int, requests);
+    QFETCH(bool, ok);
+    // A path of its own per row, so that no earlier row's tile is cached.
+    const QString path = QStringLiteral("/retry/%1/1/0/0.png").arg(QTest::currentDataTag()).replace(' ', '_');
+    m_server->setAnswers(path, answers);
+    const QString url = m_server->baseUrl() + path;
+    bool fetched = false;
+    try {
+        const std::vector<QImage> images = TileFetcher().fetch({url});
+        fetched = images.size() == 1 && images.front().size() == QSize(256, 256);
+    } catch (const LumoraError&) {
+        fetched = false;
+    }
+    QCOMPARE(fetched, ok);
+    QCOMPARE(m_server->requestCount(path), requests);
+}
+
+void TestTiles::failedConnectionFailsAtOnce()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/1/0/0.png").arg(port);
+    QVERIFY_THROWS_EXCEPTION(LumoraError, TileFetcher().fetch({url}));
+}
+
+void TestTiles::silentServerTimesOut()
+{
+    m_server->setDefaultAnswer(TileServer::Answer::Silent);
+    FetchOptions options;
+    options.timeoutMs = 800;
+    const QString url = m_server->baseUrl() + "/silent/1/0/0.png";
+    try {
+        TileFetcher(options).fetch({url});
+        QFAIL("a service that never answers must fail the fetch");
+    } catch (const LumoraError& e) {
+        QVERIFY2(e.message().contains("No answer"), qPrintable(e.message()));
+    }
+    QCOMPARE(m_server->requestCount("/silent/1/0/0.png"), 1);
+}
+
+void TestTiles::oneMissingTileFailsTheWholeDrawing()
+{
+    useCatalogue({{"Tiles", QJsonObject{{"url", m_server->baseUrl() + "/missing/{z}/{x}/{y}.png"}, {"max_zoom", 19}}}});
+    const TileProvider p = findProvider("Test.Tiles");
+    const MercatorExtent view = viewAround(10.0, 56.0, 10000.0, 6000.0);
+    const TilePlan plan = planTiles(p, view);
+    QVERIFY(plan.tiles.size() > 1);
+    const auto& last = plan.tiles.back();
+    m_server->setAnswers(QStringLiteral("/missing/%1/%2/%3.png").arg(plan.block.z).arg(last.x).arg(last.y),
+                         {TileServer::Answer::NotFound});
+    QVERIFY_THROWS_EXCEPTION(LumoraError, fetchBaseMap(p, view));
+}
+
+void TestTiles::cacheServesARefresh()
+{
+    useCatalogue({{"Tiles", QJsonObject{{"url", m_server->baseUrl() + "/cache/{z}/{x}/{y}.png"}, {"max_zoom", 19}}}});
+    const TileProvider p = findProvider("Test.Tiles");
+    const MercatorExtent view = viewAround(10.0, 56.0, 2500.0, 2500.0);
+    const BaseMapPicture first = fetchBaseMap(p, view);
+    const int requests = m_server->log().size();
+    QCOMPARE(requests, static_cast<int>(planTiles(p, view).tiles.size()));
+    const BaseMapPicture again = fetchBaseMap(p, view);
+    QCOMPARE(m_server->log().size(), requests);  // nothing asked again
+    QCOMPARE(again.image, first.image);
+    QVERIFY(QDir(TileCache::instance().folder()).exists());
+    QCOMPARE(QDir(TileCache::instance().folder()).entryList(QDir::Files).size() >= requests, true);
+}
+
+void TestTiles::stitchedPictureShowsEachTileInPlace()
+{
+    useCatalogue({{"Tiles", QJsonObject{{"url", m_server->baseUrl() + "/stitch/{z}/{x}/{y}.png"}, {"max_zoom", 19}}}});
+    const TileProvider p = findProvider("Test.Tiles");
+    const MercatorExtent view = viewAround(10.0, 56.0, 10000.0, 6000.0);
+    const TilePlan plan = planTiles(p, view);
+    QVERIFY(plan.block.columns() > 1);
+    QVERIFY(plan.block.rows() > 1);
+    const BaseMapPicture pic = fetchBaseMap(p, view);
+    QCOMPARE(pic.zoom, 13);
+    QCOMPARE(pic.overlay, false);
+    QCOMPARE(pic.image.size(), QSize(256 * plan.block.columns(), 256 * plan.block.rows()));
+    QCOMPARE(pic.bounds.xmin, plan.bounds.xmin);
+    QCOMPARE(pic.bounds.ymax, plan.bounds.ymax);
+    for (int y = plan.block.y0; y <= plan.block.y1; ++y)
+        for (int x = plan.block.x0; x <= plan.block.x1; ++x) {
+            const QImage tile = TileServer::tileImage(13, x, y).convertToFormat(pic.image.format());
+            const QImage cell = pic.image.copy((x - plan.block.x0) * 256, (y - plan.block.y0) * 256, 256, 256);
+            QVERIFY2(cell == tile, qPrintable(QStringLiteral("tile %1/%2 out of place").arg(x).arg(y)));
+        }
+}
+
+void TestTiles::requestsNameTheProgram()
+{
+    const QString path = "/agent/1/1/1.png";
+    TileFetcher().fetch({m_server->baseUrl() + path});
+    QCOMPARE(m_server->log().size(), 1);
+    QVERIFY(TileFetcher::userAgent().startsWith("LumoraViewer/1."));
+    QCOMPARE(QString::fromLatin1(m_server->log().front().userAgent), TileFetcher::userAgent());
+}
+
+void TestTiles::cacheFolderGoneAtExit()
+{
+    const QString path = "/child/2/1/1.png";
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--cache-child", m_server->baseUrl() + path});
+    QVERIFY(waitFor(child, 30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList out = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(out.size(), 2);
+    const QString folder = out[0];
+    QCOMPARE(out[1], QStringLiteral("tiles 1"));  // the tile was there while the child ran
+    QCOMPARE(m_server->requestCount(path), 1);
+    QVERIFY(!folder.isEmpty());
+    QVERIFY2(!QDir(folder).exists(), qPrintable(folder));
+}
+
+// ---------------------------------------------------------------- scale bar, angle
+
+void TestTiles::scaleBar_data()
+{
+    QTest::addColumn<double>("width");   // axis units
+    QTest::addColumn<double>("factor");  // true metres per axis unit
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("metres");
+    QTest::newRow("quarter 2000 m: 1 km") << 8000.0 << 1.0 << "1 km" << 1000.0;
+    QTest::newRow("factor applied: quarter 2000 m") << 16000.0 << 0.5 << "1 km" << 1000.0;
+    QTest::newRow("quarter 2500 m: 2 km") << 10000.0 << 1.0 << "2 km" << 2000.0;
+    QTest::newRow("quarter 1000 m: 1 km") << 4000.0 << 1.0 << "1 km" << 1000.0;
+    QTest::newRow("quarter 999 m: 750 m") << 3996.0 << 1.0 << "750 m" << 750.0;
+    QTest::newRow("quarter 600 m: 500 m") << 2400.0 << 1.0 << "500 m" << 500.0;
+    QTest::newRow("quarter 160 m: 150 m") << 640.0 << 1.0 << "150 m" << 150.0;
+    QTest::newRow("quarter 1.2 m: 1 m") << 4.8 << 1.0 << "1 m" << 1.0;
+    QTest::newRow("quarter 0.5 m: 2 dm") << 2.0 << 1.0 << "2 dm" << 0.2;
+    QTest::newRow("quarter 3 cm: 2 cm") << 0.12 << 1.0 << "2 cm" << 0.02;
+    QTest::newRow("quarter 4 mm: 2 mm") << 0.016 << 1.0 << "2 mm" << 0.002;
+    QTest::newRow("quarter 3000 km: 2 Mm") << 12e6 << 1.0 << "2 Mm" << 2e6;
+    QTest::newRow("quarter 999 km: 750 km") << 3996e3 << 1.0 << "750 km" << 750e3;
+    QTest::newRow("quarter 900 m at 56N") << 3600.0 / std::cos(56.0 * Pi / 180.0) << std::cos(56.0 * Pi / 180.0)
+                                          << "750 m" << 750.0;
+}
+
+void TestTiles::scaleBar()
+{
+    QFETCH(double, width);
+    QFETCH(double, factor);
+    QFETCH(QString, text);
+    QFETCH(double, metres);
+    const std::optional<ScaleBarValue> bar = scaleBarFor(width, factor);
+    QVERIFY(bar.has_value());
+    QCOMPARE(bar->text(), text);
+    QVERIFY(std::abs(bar->metres - metres) <= 1e-9 * metres);
+}
+
+void TestTiles::scaleBarNeedsAWidth()
+{
+    QVERIFY(!scaleBarFor(0.0, 1.0).has_value());
+    QVERIFY(!scaleBarFor(1000.0, 0.0).has_value());
+    QVERIFY(!scaleBarFor(1000.0, std::nan("")).has_value());
+}
+
+void TestTiles::angle_data()
+{
+    QTest::addColumn<double>("dx");
+    QTest::addColumn<double>("dy");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("same point") << 0.0 << 0.0 << 0.0;
+    QTest::newRow("east") << 50.0 << 0.0 << 0.0;
+    QTest::newRow("north") << 0.0 << 20.0 << 90.0;
+    QTest::newRow("west") << -5.0 << 0.0 << 180.0;
+    QTest::newRow("south") << 0.0 << -5.0 << -90.0;
+    QTest::newRow("south-west") << -30.0 << -30.0 << -135.0;
+    QTest::newRow("north-east, steep") << 1.0 << std::sqrt(3.0) << 60.0;
+}
+
+void TestTiles::angle()
+{
+    QFETCH(double, dx);
+    QFETCH(double, dy);
+    QFETCH(double, expected);
+    const double x = 1103214.5, y = 7558419.25;
+    const double a = angleBetween(x, y, x + dx, y + dy);
+    QVERIFY2(std::abs(a - expected) < 1e-6, qPrintable(QString::number(a)));
+    if (dx < 0 && dy < 0)
+        QVERIFY(a > -180.0 && a < -90.0);
+}
+
+// ---------------------------------------------------------------- child process
+
+// Fetches one tile, reports the cache folder and its tile count, and ends
+// normally: the parent then checks that the folder is gone.
+static int cacheChild(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        TileFetcher().fetch({QString::fromLocal8Bit(argv[2])});
+    } catch (const LumoraError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    const QString folder = TileCache::instance().folder();
+    const auto count = QDir(folder).entryList(QDir::Files).size();
+    std::printf("%s\ntiles %d\n", qPrintable(folder), static_cast<int>(count));
+    std::fflush(stdout);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 2 && qstrcmp(argv[1], "--cache-child") == 0)
+        return cacheChild(argc, argv);
+    QApplication app(argc, argv);
+    TestTiles test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_tiles.moc"
