@@ -52,9 +52,9 @@ public:
                                   double cmax, double BarWidth = 20, bool DOIline = true,
                                   bool DataFitLine = true, bool YaxesElev = false, bool xFlip = false,
                                   const QString& instument = QStringLiteral("Tiroa"));
-    void Add_Remove_DataFit(MplWidget* PlotWidget, bool DataFitLine = true, bool xFlip = false);
-    void Add_Remove_DOI_Line(MplWidget* PlotWidget, bool DOIline = true, bool YaxesElev = false,
-                             bool xFlip = false);
+    // Overlays: each takes its curve off or draws it, then redraws the canvas.
+    void Add_Remove_DataFit(MplWidget* PlotWidget, bool add = false);
+    void Add_Remove_DOI_Line(MplWidget* PlotWidget, bool YaxesElev = true, bool add = true);
 
     // Fields, in declaration order.
     std::vector<double> profile_coor;

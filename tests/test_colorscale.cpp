@@ -20,6 +20,19 @@
 #include <functional>
 #include <memory>
 
+#include "UserAction.h"
+
+namespace {
+// The colour-scale menu runs its operations as user actions: with no project
+// open the closing redraw of the sections ends the action, after the colour
+// settings and the scale have changed.
+template <class F>
+void runMenuAction(F&& f)
+{
+    lumora::runUserAction(std::forward<F>(f));
+}
+}  // namespace
+
 using namespace lumora::colorscale;
 
 class TestColorScale : public QObject {
@@ -340,7 +353,7 @@ void TestColorScale::barColours()
 {
     // first colour of the map at the bottom of the bar, last at the top
     MyApp app;
-    app.set_colormap(1);  // jet: dark blue at the bottom, dark red at the top
+    runMenuAction([&] { app.set_colormap(1); });  // jet: dark blue at the bottom, dark red at the top
     const QImage img = app.figure->renderImage(QSize(300, 600));
     const mpl::SubplotParams p = app.figure->subplotpars();
     const int x = int(300 * (p.left + p.right) / 2);
@@ -495,7 +508,7 @@ void TestColorScale::previewsStayInNormalOrder()
     MyApp app;
     app.show();
     QVERIFY(QTest::qWaitForWindowExposed(&app));
-    app.FlipColorMap();
+    runMenuAction([&] { app.FlipColorMap(); });
     QCOMPARE(app.RC.cmap_active.name(), QStringLiteral("turbo_r"));
     QList<QImage> previews;
     whenMenuOpens([&](QMenu* menu) {
@@ -536,7 +549,7 @@ void TestColorScale::minMax()
     MyApp app;
     QList<SeenDialog> seen;
     answerDialogs({{true, minimum}, {true, maximum}}, &seen);
-    app.MinMax_cmap();
+    runMenuAction([&] { app.MinMax_cmap(); });
     QCOMPARE(app.RC.cmin, cmin);
     QCOMPARE(app.RC.cmax, cmax);
     QCOMPARE(seen.size(), 2);
@@ -572,7 +585,7 @@ void TestColorScale::minMaxCancel()
         answerDialogs({{true, 7}, {false, 0}}, &seen);
     else
         answerDialogs({{false, 0}}, &seen);
-    app.MinMax_cmap();
+    runMenuAction([&] { app.MinMax_cmap(); });
     QCOMPARE(seen.size(), firstAccepted ? 2 : 1);
     QCOMPARE(seen[0].start, 20.0);
     QCOMPARE(app.RC.cmin, 20.0);
@@ -583,10 +596,10 @@ void TestColorScale::flipTwice()
 {
     MyApp app;
     QVERIFY(!app.RC.Flip_cmap);
-    app.FlipColorMap();
+    runMenuAction([&] { app.FlipColorMap(); });
     QVERIFY(app.RC.Flip_cmap);
     QCOMPARE(app.RC.cmap_active.name(), QStringLiteral("turbo_r"));
-    app.FlipColorMap();
+    runMenuAction([&] { app.FlipColorMap(); });
     QVERIFY(!app.RC.Flip_cmap);
     QCOMPARE(app.RC.cmap_active.name(), QStringLiteral("turbo"));
 }
@@ -594,10 +607,10 @@ void TestColorScale::flipTwice()
 void TestColorScale::jetThenFlip()
 {
     MyApp app;
-    app.set_colormap(1);
+    runMenuAction([&] { app.set_colormap(1); });
     QCOMPARE(app.RC.cmap_active.name(), QStringLiteral("jet"));
     QCOMPARE(app.RC.cmap_active_id, 1);
-    app.FlipColorMap();
+    runMenuAction([&] { app.FlipColorMap(); });
     QCOMPARE(app.RC.cmap_active.name(), QStringLiteral("jet_r"));
     const auto jet = lumora::ColorMap::byName(QStringLiteral("jet"));
     QCOMPARE(app.RC.cmap_active.entry(0), jet->entry(jet->size() - 1));
@@ -607,11 +620,11 @@ void TestColorScale::choiceWhileFlipped()
 {
     // the reversal stays in force for a newly chosen map
     MyApp app;
-    app.FlipColorMap();
-    app.set_colormap(2);
+    runMenuAction([&] { app.FlipColorMap(); });
+    runMenuAction([&] { app.set_colormap(2); });
     QVERIFY(app.RC.Flip_cmap);
     QCOMPARE(app.RC.cmap_active.name(), QStringLiteral("gist_ncar_r"));
-    app.FlipColorMap();
+    runMenuAction([&] { app.FlipColorMap(); });
     QCOMPARE(app.RC.cmap_active.name(), QStringLiteral("gist_ncar"));
 }
 

@@ -832,7 +832,7 @@ void TestSections::doiLinesRemovedMisfitKept()
     MplWidget w;
     LineModelsClass line = makeLine({0, 10}, {80, 80}, {50, 50}, {10}, {10, 10});
     line.PlotSecBars(&w, turbo(), 1, 1000, 20, true, true, elevation);
-    line.Add_Remove_DOI_Line(&w, true, elevation);
+    line.Add_Remove_DOI_Line(&w, elevation, true);
     auto doiLines = w.axes->lines();
     QCOMPARE(doiLines.size(), std::size_t(2));
     for (mpl::Line2D* l : doiLines) {
@@ -842,14 +842,14 @@ void TestSections::doiLinesRemovedMisfitKept()
         QCOMPARE(l->color(), QColor(192, 33, 255));
     }
 
-    line.Add_Remove_DOI_Line(&w, false, elevation);
+    line.Add_Remove_DOI_Line(&w, elevation, false);
     QVERIFY(w.axes->lines().empty());
     QCOMPARE(w.axes->collections().size(), std::size_t(1));  // the bars stay
     QVERIFY(w.axY2);
     QCOMPARE(w.axY2->lines().size(), std::size_t(1));
 
     // And the other way round: the misfit curve goes, a DOI line stays.
-    line.Add_Remove_DOI_Line(&w, true, elevation);
+    line.Add_Remove_DOI_Line(&w, elevation, true);
     line.Add_Remove_DataFit(&w, false);
     QCOMPARE(w.axes->lines().size(), std::size_t(1));
     QCOMPARE(twinCount(w), 0);

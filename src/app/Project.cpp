@@ -1,7 +1,7 @@
 // Opening a project folder: the checks, the readers and the first drawing.
 #include "Lumora_Main.h"
 
-#include "Actions.h"
+#include "UserAction.h"
 #include "MplWidget.h"
 #include "ProjectSearch.h"
 
@@ -104,7 +104,7 @@ void MyApp::OpenProject()
     AddProject2List(Proj->ProjectName.displayText());
 
     if (!m_baseMapSelectorConnected) {
-        connect(comboBox_Map, &QComboBox::currentIndexChanged, this, [this] { lumora::runAction([this] { addBaseMap(); }); });
+        connect(comboBox_Map, &QComboBox::currentIndexChanged, this, [this] { lumora::runUserAction([this] { addBaseMap(); }); });
         m_baseMapSelectorConnected = true;
     }
 
@@ -139,11 +139,11 @@ void MyApp::OpenProject()
 
     if (!RC_connected) {
         connect(PlotWidget1, &QWidget::customContextMenuRequested, this,
-                [this](const QPoint& pos) { lumora::runAction([&] { RC_menu_Section1(pos); }); });
+                [this](const QPoint& pos) { lumora::runUserAction([&] { RC_menu_Section1(pos); }); });
         connect(PlotWidget2, &QWidget::customContextMenuRequested, this,
-                [this](const QPoint& pos) { lumora::runAction([&] { RC_menu_Section2(pos); }); });
+                [this](const QPoint& pos) { lumora::runUserAction([&] { RC_menu_Section2(pos); }); });
         connect(ColorScale_frame, &QWidget::customContextMenuRequested, this,
-                [this](const QPoint& pos) { lumora::runAction([&] { RC_menu_ColorScale(pos); }); });
+                [this](const QPoint& pos) { lumora::runUserAction([&] { RC_menu_ColorScale(pos); }); });
         RC_connected = true;
     }
 }

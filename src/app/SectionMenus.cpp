@@ -1,7 +1,7 @@
 // The section plots' context menus and the view toggles they run.
 #include "Lumora_Main.h"
 
-#include "Actions.h"
+#include "UserAction.h"
 #include "MplWidget.h"
 
 #include <QAction>
@@ -22,7 +22,7 @@ void runSectionMenu(MyApp* app, MplWidget* widget, const QPoint& pos, void (MyAp
     QMenu menu(app);
     auto add = [&](const QString& text, auto slot) {
         QAction* a = menu.addAction(text);
-        QObject::connect(a, &QAction::triggered, app, [app, slot] { lumora::runAction([&] { slot(app); }); });
+        QObject::connect(a, &QAction::triggered, app, [app, slot] { lumora::runUserAction([&] { slot(app); }); });
     };
     add(QStringLiteral("Undock/Re-dock"), [](MyApp* w) { w->redock_sec(); });
     menu.addSeparator();
@@ -130,8 +130,8 @@ void MyApp::Toggle_Depth_Elev()
 void MyApp::ToggleDOI()
 {
     RC.DOI_Line = !RC.DOI_Line;
-    selectedLine(*this, Line_comboBox1).Add_Remove_DOI_Line(PlotWidget1, RC.DOI_Line, RC.YaxesElev);
-    selectedLine(*this, Line_comboBox2).Add_Remove_DOI_Line(PlotWidget2, RC.DOI_Line, RC.YaxesElev);
+    selectedLine(*this, Line_comboBox1).Add_Remove_DOI_Line(PlotWidget1, RC.YaxesElev, RC.DOI_Line);
+    selectedLine(*this, Line_comboBox2).Add_Remove_DOI_Line(PlotWidget2, RC.YaxesElev, RC.DOI_Line);
 }
 
 void MyApp::ToggleDateFit()

@@ -64,8 +64,8 @@ void LineModelsClass::PlotSecBars(MplWidget* PlotWidget, const lumora::ColorMap&
     PlotWidget->axes->add_rectangles(std::move(patches));
 
     setYAxis(PlotWidget->axes, *this, doiBuffer, YaxesElev);
-    Add_Remove_DataFit(PlotWidget, DataFitLine, xFlip);
-    Add_Remove_DOI_Line(PlotWidget, DOIline, YaxesElev, xFlip);
+    Add_Remove_DataFit(PlotWidget, DataFitLine);
+    Add_Remove_DOI_Line(PlotWidget, YaxesElev, DOIline);
 }
 
 mpl::AxesImage* LineModelsClass::PlotSecInterp(MplWidget* PlotWidget, const lumora::ColorMap& cmap,
@@ -96,14 +96,14 @@ mpl::AxesImage* LineModelsClass::PlotSecInterp(MplWidget* PlotWidget, const lumo
 
     setXAxis(PlotWidget, lumora::interpXLimits(profile_coor, BarWidth), xFlip);
     setYAxis(PlotWidget->axes, *this, doiBuffer, YaxesElev);
-    Add_Remove_DataFit(PlotWidget, DataFitLine, xFlip);
-    Add_Remove_DOI_Line(PlotWidget, DOIline, YaxesElev, xFlip);
+    Add_Remove_DataFit(PlotWidget, DataFitLine);
+    Add_Remove_DOI_Line(PlotWidget, YaxesElev, DOIline);
     return image;
 }
 
 // The twin axes shares the main axes' x axis, so it follows an x flip by
-// itself; xFlip is not needed here.
-void LineModelsClass::Add_Remove_DataFit(MplWidget* PlotWidget, bool DataFitLine, bool /*xFlip*/)
+// itself.
+void LineModelsClass::Add_Remove_DataFit(MplWidget* PlotWidget, bool add)
 {
     // Take the previous misfit axes away.  The widget keeps it in a guarded
     // pointer, so an axes already gone (or none yet) is simply skipped.
@@ -115,7 +115,7 @@ void LineModelsClass::Add_Remove_DataFit(MplWidget* PlotWidget, bool DataFitLine
         old->remove();
     }
 
-    if (DataFitLine) {
+    if (add) {
         const std::vector<double> values = lumora::misfitCurveValues(data_fit);
         mpl::Axes* ax2 = PlotWidget->axes->twinx();
         PlotWidget->axY2 = ax2;
@@ -140,10 +140,9 @@ void LineModelsClass::Add_Remove_DataFit(MplWidget* PlotWidget, bool DataFitLine
     PlotWidget->fig->canvas()->draw();
 }
 
-void LineModelsClass::Add_Remove_DOI_Line(MplWidget* PlotWidget, bool DOIline, bool YaxesElev,
-                                          bool /*xFlip*/)
+void LineModelsClass::Add_Remove_DOI_Line(MplWidget* PlotWidget, bool YaxesElev, bool add)
 {
-    if (DOIline) {
+    if (add) {
         mpl::LineProps p;
         p.linestyle = QStringLiteral("--");
         p.linewidth = 1.6;

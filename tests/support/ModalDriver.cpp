@@ -35,7 +35,7 @@ void ModalDriver::chooseFolder(const QString& folder)
         }
         dlg->setDirectory(folder);
         dlg->selectFile(folder);
-        dlg->accept();
+        static_cast<QDialog*>(dlg)->accept();  // as the Choose button does
     });
 }
 
