@@ -22,6 +22,21 @@ class TestPlotWidget : public QObject {
 private slots:
     void init() { mpl::useStyle(QStringLiteral("default")); }
 
+    // A right-click on the canvas reaches the plot widget's custom menu.
+    void contextMenuReachesTheWidget()
+    {
+        MplWidget w;
+        w.setContextMenuPolicy(Qt::CustomContextMenu);
+        w.addVerticalToolbar();
+        w.resize(400, 300);
+        QSignalSpy spy(&w, &QWidget::customContextMenuRequested);
+        const QPoint inCanvas(100, 80);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, inCanvas, w.figCanvas->mapToGlobal(inCanvas));
+        QApplication::sendEvent(w.figCanvas, &e);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toPoint(), w.figCanvas->mapTo(&w, inCanvas));
+    }
+
     void paletteDecision_data()
     {
         QTest::addColumn<QColor>("window");

@@ -1,5 +1,8 @@
 #include "mpl_canvas.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+
 namespace mpl {
 
 FigureCanvas::FigureCanvas(Figure* figure, QSize preferred, QWidget* parent)
@@ -32,6 +35,21 @@ void FigureCanvas::paintEvent(QPaintEvent* event)
         replot(QCustomPlot::rpImmediateRefresh);
     }
     QCustomPlot::paintEvent(event);
+}
+
+// QCustomPlot keeps mouse events from reaching the widgets around it, the
+// context-menu request included; that request belongs to the widget that
+// holds the canvas (a plot frame with a menu of its own).
+void FigureCanvas::contextMenuEvent(QContextMenuEvent* event)
+{
+    QWidget* holder = parentWidget();
+    if (!holder) {
+        event->ignore();
+        return;
+    }
+    QContextMenuEvent forwarded(event->reason(), mapTo(holder, event->pos()), event->globalPos(), event->modifiers());
+    QCoreApplication::sendEvent(holder, &forwarded);
+    event->setAccepted(forwarded.isAccepted());
 }
 
 }  // namespace mpl
