@@ -15,7 +15,8 @@
 namespace mpl {
 namespace {
 
-// Small line icons for the buttons the Qt style has none for.
+// Small line icons for the buttons the Qt style has none for (the style's
+// "home" is a folder, which says nothing about a view).
 QIcon drawnIcon(const QString& kind, const QColor& fg)
 {
     QPixmap pm(24, 24);
@@ -23,7 +24,11 @@ QIcon drawnIcon(const QString& kind, const QColor& fg)
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(fg, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (kind == QLatin1String("pan")) {
+    if (kind == QLatin1String("home")) {
+        p.drawPolyline(QPolygonF{{3, 12}, {12, 4}, {21, 12}});
+        p.drawPolyline(QPolygonF{{6, 10}, {6, 20}, {18, 20}, {18, 10}});
+        p.drawRect(QRectF(10, 14, 4, 6));
+    } else if (kind == QLatin1String("pan")) {
         p.drawLine(QPointF(12, 3), QPointF(12, 21));
         p.drawLine(QPointF(3, 12), QPointF(21, 12));
         const QPointF tips[4][3] = {{{9, 6}, {12, 3}, {15, 6}}, {{9, 18}, {12, 21}, {15, 18}},
@@ -63,7 +68,7 @@ NavigationToolbar::NavigationToolbar(FigureCanvas* canvas, QWidget* parent, bool
         connect(a, &QAction::triggered, this, slot);
         m_actions[name] = a;
     };
-    add(QStringLiteral("home"), st->standardIcon(QStyle::SP_DirHomeIcon), tr("Home"), tr("Reset original view"),
+    add(QStringLiteral("home"), drawnIcon(QStringLiteral("home"), fg), tr("Home"), tr("Reset original view"),
         [this] { home(); });
     add(QStringLiteral("back"), st->standardIcon(QStyle::SP_ArrowBack), tr("Back"), tr("Back to previous view"),
         [this] { back(); });
