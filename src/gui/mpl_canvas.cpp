@@ -10,11 +10,6 @@ FigureCanvas::FigureCanvas(Figure* figure, QSize preferred, QWidget* parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     resize(preferred);
-    // QCustomPlot stops every mouse event at itself.  Its mouse and wheel
-    // handlers accept what they get anyway; what this stopped was the
-    // right-click's context-menu request, which must reach the widget that
-    // holds the canvas (a section plot, the colour scale) and asks for it.
-    setAttribute(Qt::WA_NoMousePropagation, false);
 }
 
 void FigureCanvas::draw()
