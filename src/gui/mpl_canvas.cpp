@@ -1,5 +1,7 @@
 #include "mpl_canvas.h"
 
+#include <QTimer>
+
 namespace mpl {
 
 FigureCanvas::FigureCanvas(Figure* figure, QSize preferred, QWidget* parent)
@@ -11,6 +13,8 @@ FigureCanvas::FigureCanvas(Figure* figure, QSize preferred, QWidget* parent)
 
 void FigureCanvas::draw()
 {
+    // What an earlier draw_idle asked for is done by this drawing.
+    m_idlePending = false;
     // A canvas that is not shown gets no resize events: follow its size here.
     if (viewport() != rect())
         setViewport(rect());
@@ -19,7 +23,19 @@ void FigureCanvas::draw()
 
 void FigureCanvas::draw_idle()
 {
-    replot(QCustomPlot::rpQueuedReplot);
+    // The library's own queued replot is forgotten by an immediate one only
+    // until the next change asks again, and every request queued meanwhile
+    // still replots in full: a section drawing (several changes, each
+    // followed by a drawing) left several full replots behind it.
+    if (m_idlePending)
+        return;
+    m_idlePending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_idlePending)
+            return;
+        m_idlePending = false;
+        replot();
+    });
 }
 
 void FigureCanvas::paintEvent(QPaintEvent* event)
