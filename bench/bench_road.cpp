@@ -3,7 +3,8 @@
 // The folder dialog and the message boxes are answered at once from the
 // event loops they run; the time they stay open is not counted.
 //
-// Timed: the open itself, one step of the upper section's right arrow (the
+// Every timed step includes what the event loop does right after it (queued
+// redraws, painting).  Timed: the open itself, one step of the upper section's right arrow (the
 // interpolated section and the map markers redrawn), one step of the lower
 // section's right arrow, and a change of colour map.
 //
@@ -130,11 +131,21 @@ bool writeFile(const QString& path, const QByteArray& data)
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
+// What the event loop does after a user action: queued redraws and the
+// painting of the changed widgets.  Part of every timed step.
+void settle()
+{
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
+
 // Answers the folder dialog and every message box as soon as it shows, and
 // notes how long they were open.
 class Answerer : public QObject {
 public:
-    explicit Answerer(QString folder) : m_folder(std::move(folder)) { m_clock.start(); }
+    Answerer() { m_clock.start(); }
+
+    void setFolder(const QString& folder) { m_folder = folder; }
 
     qint64 modalNs() const { return m_modalNs; }
     int boxes() const { return m_boxes; }
@@ -175,19 +186,21 @@ private:
     int m_boxes = 0;
 };
 
-// The generated project, the home folder, the tile catalogue and the window.
+// Two generated projects of the same size (different noise), the home
+// folder, the tile catalogue and the window.  The opens take the two projects
+// in turn, so that none draws the very sections the window already shows.
 struct Road {
     QTemporaryDir dir;
-    QString project;
+    QString projects[2];
+    QString project;  // the one open
+    int opens = 0;
     std::unique_ptr<Answerer> answerer;
     std::unique_ptr<MyApp> app;
 
     Road()
     {
         const QString home = dir.filePath(QStringLiteral("home"));
-        project = dir.filePath(QStringLiteral("Large_Survey"));
         QDir().mkpath(home);
-        QDir().mkpath(project + QStringLiteral("/Models"));
         qputenv("HOME", home.toUtf8());
 
         // A closed port: a listener is opened and closed again so that the
@@ -204,18 +217,23 @@ struct Road {
                                  .arg(port)
                                  .toUtf8());
         qputenv(lumora::tiles::CatalogueVariable, catalogue.toUtf8());
-        lumora::settings::saveSettingsFile(home, project, {kProvider});
+        lumora::settings::saveSettingsFile(home, dir.path(), {kProvider});
 
-        writeFile(project + QStringLiteral("/ControllerSettings.json"),
-                  "{\"ProjectResources\":{\"project\":\"Large Survey\",\"protocol\":\"Bench protocol\","
-                  "\"InstrumentType\":\"Tiroa\"}}");
-        std::mt19937 rnd(20261220);
-        for (int i = 0; i < kLines; ++i) {
-            const int lineNo = 101 + i;
-            writeFile(project + QStringLiteral("/Models/ModelsLine%1.json").arg(lineNo), lineFile(lineNo, i, rnd));
+        for (int p = 0; p < 2; ++p) {
+            projects[p] = dir.filePath(QStringLiteral("Large_Survey_%1").arg(p + 1));
+            QDir().mkpath(projects[p] + QStringLiteral("/Models"));
+            writeFile(projects[p] + QStringLiteral("/ControllerSettings.json"),
+                      "{\"ProjectResources\":{\"project\":\"Large Survey\",\"protocol\":\"Bench protocol\","
+                      "\"InstrumentType\":\"Tiroa\"}}");
+            std::mt19937 rnd(20261220 + p);
+            for (int i = 0; i < kLines; ++i) {
+                const int lineNo = 101 + i;
+                writeFile(projects[p] + QStringLiteral("/Models/ModelsLine%1.json").arg(lineNo),
+                          lineFile(lineNo, i, rnd));
+            }
         }
 
-        answerer = std::make_unique<Answerer>(project);
+        answerer = std::make_unique<Answerer>();
         qApp->installEventFilter(answerer.get());
         app = std::make_unique<MyApp>();
         app->resize(1600, 1000);
@@ -232,10 +250,13 @@ struct Road {
     // One open; the time the dialog and the boxes stayed open is left out.
     double open()
     {
+        project = projects[opens++ % 2];
+        answerer->setFolder(project);
         answerer->reset();
         QElapsedTimer t;
         t.start();
         app->OpenProject();
+        settle();
         const qint64 total = t.nsecsElapsed();
         return double(total - answerer->modalNs()) * 1e-9;
     }
@@ -265,7 +286,7 @@ void BM_OpenProject(benchmark::State& state)
     report(state, r);
     state.counters["soundings"] = double(r.app->Proj->utmX.size());
 }
-BENCHMARK(BM_OpenProject)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProject)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // For reference, the part of the open that reads the 40 line files (JSON
 // and the conversion to UTM).
@@ -289,8 +310,11 @@ void BM_Sec1Next(benchmark::State& state)
 {
     Road& r = road();
     r.app->RC.Interp_sec1 = true;
-    for (auto _ : state)
+    settle();
+    for (auto _ : state) {
         r.app->Sec1Next();
+        settle();
+    }
     report(state, r);
 }
 BENCHMARK(BM_Sec1Next)->Unit(benchmark::kMillisecond);
@@ -301,8 +325,11 @@ void BM_Sec2Next(benchmark::State& state)
 {
     Road& r = road();
     r.app->RC.Interp_sec2 = true;
-    for (auto _ : state)
+    settle();
+    for (auto _ : state) {
         r.app->Sec2Next();
+        settle();
+    }
     report(state, r);
 }
 BENCHMARK(BM_Sec2Next)->Unit(benchmark::kMillisecond);
@@ -312,10 +339,12 @@ BENCHMARK(BM_Sec2Next)->Unit(benchmark::kMillisecond);
 void BM_SetColormap(benchmark::State& state)
 {
     Road& r = road();
+    settle();
     int id = 0;
     for (auto _ : state) {
         id = (id + 1) % int(r.app->RC.cmap_list.size());
         r.app->set_colormap(id);
+        settle();
     }
     report(state, r);
 }
@@ -326,11 +355,13 @@ BENCHMARK(BM_SetColormap)->Unit(benchmark::kMillisecond);
 void BM_AddBaseMapRefused(benchmark::State& state)
 {
     Road& r = road();
+    settle();
     for (auto _ : state) {
         r.answerer->reset();
         QElapsedTimer t;
         t.start();
         r.app->addBaseMap();
+        settle();
         state.SetIterationTime(double(t.nsecsElapsed() - r.answerer->modalNs()) * 1e-9);
     }
     report(state, r);
