@@ -197,6 +197,27 @@ void BM_PlotSecInterp(benchmark::State& state)
 }
 BENCHMARK(BM_PlotSecInterp)->Arg(0)->Arg(1)->ArgName("elevation")->Unit(benchmark::kMillisecond);
 
+// A section drawn for a line other than the one the widget shows: two lines
+// of the same size taken in turn, so every drawing makes its grid anew (the
+// redraw above reuses the widget's last grid).
+void BM_PlotSecInterpOtherLine(benchmark::State& state)
+{
+    const bool elevation = state.range(0) != 0;
+    MplWidget& w = sectionWidget();
+    LineModelsClass lines[2] = {benchLine(), benchLine()};
+    for (auto& r : lines[1].res)
+        for (double& v : r)
+            v *= 1.5;
+    int k = 0;
+    for (auto _ : state) {
+        sectionSetup(w);
+        benchmark::DoNotOptimize(lines[k].PlotSecInterp(&w, benchMap(), 10, 1000, 20, true, true, elevation));
+        k = 1 - k;
+    }
+    reportCanvas(state, w);
+}
+BENCHMARK(BM_PlotSecInterpOtherLine)->Arg(0)->Arg(1)->ArgName("elevation")->Unit(benchmark::kMillisecond);
+
 // Floor: the finished grid handed to the axes as an image, and the two
 // canvas redraws, without sampling, triangulation or blanking.
 void BM_FloorInterpImageOnly(benchmark::State& state)

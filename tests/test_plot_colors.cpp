@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QtTest>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -95,6 +97,41 @@ private slots:
         else
             QCOMPARE(c, cmap(expect.toInt() / 256.0));
         QVERIFY(cmap.lowest() != cmap.highest());
+    }
+
+    // The colours of a whole image are those of its values one by one.
+    void manyColoursAsOneByOne_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("vmin");
+        QTest::addColumn<double>("vmax");
+        QTest::newRow("jet 3-300") << "jet" << 3.0 << 300.0;
+        QTest::newRow("turbo_r 10-1000") << "turbo_r" << 10.0 << 1000.0;
+        QTest::newRow("gist_ncar equal range") << "gist_ncar" << 5.0 << 5.0;
+        QTest::newRow("jet range below one") << "jet" << 0.01 << 0.5;
+    }
+    void manyColoursAsOneByOne()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, vmin);
+        QFETCH(double, vmax);
+        const auto cmap = *lumora::ColorMap::byName(name);
+        const lumora::LogNorm norm{vmin, vmax};
+        std::vector<double> values = {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity(),
+                                      vmin, vmax, vmin / 2, vmax * 2, 1e-300, 1e300};
+        // Values on and beside every colour boundary of the table.
+        for (int i = 0; i <= cmap.size(); ++i) {
+            const double edge = vmin * std::pow(vmax / vmin, double(i) / cmap.size());
+            values.push_back(edge);
+            values.push_back(std::nextafter(edge, 0.0));
+            values.push_back(std::nextafter(edge, 1e308));
+        }
+        std::vector<QRgb> out(values.size(), 0x12345678u);
+        lumora::colorsForValues(cmap, norm, values, out.data());
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            const QRgb one = qPremultiply(lumora::colorForValue(cmap, norm, values[k]).rgba());
+            QVERIFY2(out[k] == one, qPrintable(QStringLiteral("value %1").arg(values[k], 0, 'g', 17)));
+        }
     }
 
     void equalRangeTakesLowest()

@@ -57,6 +57,42 @@ private slots:
         QCOMPARE(w->fig->facecolor(), dark ? QColor(Qt::black) : QColor(Qt::white));
     }
 
+    // Redraws asked for "at the next chance": one however many requests, none
+    // when the canvas was drawn in between, and a request after a drawing
+    // still honoured.
+    void idleRedraws_data()
+    {
+        QTest::addColumn<QString>("steps");  // i = draw_idle, d = draw
+        QTest::addColumn<int>("immediate");  // replots before the event loop runs
+        QTest::addColumn<int>("later");      // replots once it has run
+        QTest::newRow("three requests") << "iii" << 0 << 1;
+        QTest::newRow("request, then drawing") << "id" << 1 << 0;
+        QTest::newRow("drawings between changes") << "ididid" << 3 << 0;
+        QTest::newRow("change after the last drawing") << "idi" << 1 << 1;
+    }
+    void idleRedraws()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, immediate);
+        QFETCH(int, later);
+        MplWidget w;
+        w.resize(400, 300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        int replots = 0;
+        connect(w.figCanvas, &QCustomPlot::afterReplot, this, [&replots] { ++replots; });
+        for (QChar c : steps) {
+            if (c == 'i')
+                w.figCanvas->draw_idle();
+            else
+                w.figCanvas->draw();
+        }
+        QCOMPARE(replots, immediate);
+        QTest::qWait(50);
+        QCOMPARE(replots, immediate + later);
+    }
+
     void windowBrushEqualToDarkBrush()
     {
         const QColor white(255, 255, 255);

@@ -112,6 +112,8 @@ private slots:
     void interpSectionImageAndAxes();
     void drawingErrorsDrawNothing_data();
     void drawingErrorsDrawNothing();
+    void redrawFollowsTheLine_data();
+    void redrawFollowsTheLine();
 };
 
 // ----- rounding and margins -----
@@ -1048,6 +1050,55 @@ void TestSections::drawingErrorsDrawNothing()
     QVERIFY(raised);
     QVERIFY(w.axes->artists().empty());
     QCOMPARE(twinCount(w), 0);
+}
+
+// A section drawn again into the same widget shows what a fresh widget shows
+// for the line as it is then, whatever changed since the first drawing.
+void TestSections::redrawFollowsTheLine_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("differs");  // from the first drawing
+    QTest::newRow("nothing") << "nothing" << false;
+    QTest::newRow("one resistivity") << "res" << true;
+    QTest::newRow("one thickness") << "thk" << true;
+    QTest::newRow("one DOI") << "doi" << true;
+    QTest::newRow("one ground level, elevation axis") << "topo" << true;
+    QTest::newRow("one profile coordinate") << "profile" << true;
+    QTest::newRow("depth axis instead of elevation") << "depth" << true;
+}
+
+void TestSections::redrawFollowsTheLine()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, differs);
+    Vec profile, doi, topo;
+    for (int k = 0; k <= 20; ++k) {
+        profile.push_back(25.0 * k);
+        doi.push_back(30.0 + k % 3);
+        topo.push_back(50.0 - 0.1 * k);
+    }
+    LineModelsClass line = makeLine(profile, doi, topo, {5, 10, 20, 40}, {30, 100, 10, 300, 50});
+    MplWidget w;
+    const QImage first = line.PlotSecInterp(&w, turbo(), 10, 1000, 20, true, true, true)->image();
+    bool elevation = true;
+    if (change == "res")
+        line.res[10][1] = 500;
+    else if (change == "thk")
+        line.thk[10][0] = 8;
+    else if (change == "doi")
+        line.doi[10] = 20;
+    else if (change == "topo")
+        line.topo[10] = 45;
+    else if (change == "profile")
+        line.profile_coor[10] = 240;
+    else if (change == "depth")
+        elevation = false;
+    w.axes->clear();
+    const QImage again = line.PlotSecInterp(&w, turbo(), 10, 1000, 20, true, true, elevation)->image();
+    MplWidget fresh;
+    const QImage expected = line.PlotSecInterp(&fresh, turbo(), 10, 1000, 20, true, true, elevation)->image();
+    QCOMPARE(again, expected);
+    QCOMPARE(again != first, differs);
 }
 
 QTEST_MAIN(TestSections)

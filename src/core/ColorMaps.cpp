@@ -133,6 +133,40 @@ QColor colorForValue(const ColorMap& cmap, const LogNorm& norm, double value)
     return cmap(norm(value));
 }
 
+void colorsForValues(const ColorMap& cmap, const LogNorm& norm, std::span<const double> values, QRgb* out)
+{
+    const int n = cmap.size();
+    if (n == 0) {
+        std::fill(out, out + values.size(), qRgba(0, 0, 0, 0));
+        return;
+    }
+    // The same arithmetic as LogNorm::operator() and ColorMap::rgba, with
+    // what does not depend on the value taken out of the loop.
+    std::vector<QRgb> table(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        table[std::size_t(i)] = qPremultiply(cmap.rgba((double(i) + 0.5) / double(n)));
+    const bool flat = norm.vmin == norm.vmax;
+    const double span = flat ? 1.0 : std::log10(norm.vmax / norm.vmin);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const double v = values[k];
+        if (std::isnan(v) || v <= 0.0) {
+            out[k] = qRgba(0, 0, 0, 0);
+            continue;
+        }
+        const double t = flat ? 0.0 : std::log10(v / norm.vmin) / span;
+        if (std::isnan(t)) {
+            out[k] = qRgba(0, 0, 0, 0);
+            continue;
+        }
+        int i = 0;
+        if (t >= 1.0)
+            i = n - 1;
+        else if (t > 0.0)
+            i = std::min(int(std::floor(t * n)), n - 1);
+        out[k] = table[std::size_t(i)];
+    }
+}
+
 QStringList colorCycle(const QString& style)
 {
     const auto& c = tables().cycles;

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace lumora {
@@ -47,6 +48,11 @@ struct LogNorm {
 // The colour of one resistivity under a map and a range: below the range the
 // lowest colour, above it the highest, <= 0 or NaN fully transparent.
 QColor colorForValue(const ColorMap& cmap, const LogNorm& norm, double value);
+
+// The colours of many resistivities at once, each exactly as colorForValue
+// gives it, as premultiplied QRgb (out holds values.size() entries).  For
+// images: the table is converted once and the range's logarithm taken once.
+void colorsForValues(const ColorMap& cmap, const LogNorm& norm, std::span<const double> values, QRgb* out);
 
 // The plot styles shipped with the colour tables: "default" and
 // "dark_background".  The colour cycle ("C0".."C9") as "#rrggbb" texts, and

@@ -8,6 +8,7 @@
 #include "gui/mpl.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace {
@@ -39,6 +40,58 @@ void setXAxis(MplWidget* w, const lumora::AxisRange& x, bool xFlip)
     w->axes->set_xlim(x.lower, x.upper);
     if (xFlip)
         w->fig->axes().front()->invert_xaxis();
+}
+
+// What an interpolated section's grid is made from.
+struct GridInputs {
+    lumora::SamplePoints samples;
+    lumora::BlankingLimits limits;
+    std::vector<double> coor;
+    bool elevation = false;
+
+    bool operator==(const GridInputs& o) const
+    {
+        return elevation == o.elevation && samples.x == o.samples.x && samples.z == o.samples.z
+               && samples.res == o.samples.res && coor == o.coor && limits.lower == o.limits.lower
+               && limits.upper == o.limits.upper;
+    }
+};
+
+// The last grid a section widget showed, with its inputs, kept as a child of
+// the widget (and gone with it).  Drawing the same section again (the second
+// drawing of an arrow step, another colour map, a toggled overlay or axis)
+// takes the grid from here instead of triangulating the same points again;
+// any change of the inputs makes a new grid.
+class LastGrid : public QObject {
+public:
+    static LastGrid* of(MplWidget* w)
+    {
+        for (QObject* c : w->children())
+            if (auto* g = dynamic_cast<LastGrid*>(c))
+                return g;
+        return new LastGrid(w);
+    }
+    GridInputs inputs;
+    std::optional<GridXYZ> grid;
+
+private:
+    explicit LastGrid(QObject* parent) : QObject(parent) {}
+};
+
+const GridXYZ& sectionGrid(MplWidget* w, GridInputs in)
+{
+    LastGrid* last = LastGrid::of(w);
+    if (last->grid && last->inputs == in)
+        return *last->grid;
+    last->grid.reset();
+    std::optional<GridXYZ> grid =
+        Grid2D_with_blinding(in.samples.x, in.samples.z, in.samples.res, in.coor, in.limits.lower,
+                             in.limits.upper, in.elevation);
+    if (!grid)
+        throw LumoraError(QStringLiteral("An interpolated section needs at least two soundings"));
+    last->inputs = std::move(in);
+    last->grid = std::move(grid);
+    return *last->grid;
 }
 
 }  // namespace
@@ -75,12 +128,9 @@ mpl::AxesImage* LineModelsClass::PlotSecInterp(MplWidget* PlotWidget, const lumo
 {
     const double doiBuffer = lumora::interpDoiBuffer(instument);
     const lumora::LogNorm norm = colourNorm(cmin, cmax);
-    const lumora::SamplePoints samples = lumora::sectionSamples(*this, doiBuffer, YaxesElev);
-    const lumora::BlankingLimits limits = lumora::interpBlankingLimits(*this, doiBuffer, YaxesElev);
-    const std::optional<GridXYZ> grid = Grid2D_with_blinding(
-        samples.x, samples.z, samples.res, profile_coor, limits.lower, limits.upper, YaxesElev);
-    if (!grid)
-        throw LumoraError(QStringLiteral("An interpolated section needs at least two soundings"));
+    const GridXYZ* grid = &sectionGrid(PlotWidget, {lumora::sectionSamples(*this, doiBuffer, YaxesElev),
+                                                    lumora::interpBlankingLimits(*this, doiBuffer, YaxesElev),
+                                                    profile_coor, YaxesElev});
 
     // The image spans the grid's node positions; row 0 (the smallest y) at
     // the bottom.

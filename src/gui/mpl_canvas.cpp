@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QTimer>
 
 namespace mpl {
 
@@ -14,6 +15,8 @@ FigureCanvas::FigureCanvas(Figure* figure, QSize preferred, QWidget* parent)
 
 void FigureCanvas::draw()
 {
+    // What an earlier draw_idle asked for is done by this drawing.
+    m_idlePending = false;
     // A canvas that is not shown gets no resize events: follow its size here.
     if (viewport() != rect())
         setViewport(rect());
@@ -22,7 +25,19 @@ void FigureCanvas::draw()
 
 void FigureCanvas::draw_idle()
 {
-    replot(QCustomPlot::rpQueuedReplot);
+    // The library's own queued replot is forgotten by an immediate one only
+    // until the next change asks again, and every request queued meanwhile
+    // still replots in full: a section drawing (several changes, each
+    // followed by a drawing) left several full replots behind it.
+    if (m_idlePending)
+        return;
+    m_idlePending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_idlePending)
+            return;
+        m_idlePending = false;
+        replot();
+    });
 }
 
 void FigureCanvas::paintEvent(QPaintEvent* event)

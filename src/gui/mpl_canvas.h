@@ -13,7 +13,9 @@ public:
     explicit FigureCanvas(Figure* figure, QSize preferred, QWidget* parent = nullptr);
     Figure* figure() const { return m_figure; }
     void draw();       // redraw now
-    void draw_idle();  // redraw at the next chance
+    // Redraw at the next chance, once however often asked; a draw() made
+    // before that chance comes takes its place.
+    void draw_idle();
     QSize sizeHint() const override { return m_preferred; }
     QSize minimumSizeHint() const override { return {10, 10}; }
 
@@ -24,6 +26,7 @@ protected:
 private:
     Figure* m_figure;
     QSize m_preferred;
+    bool m_idlePending = false;
 };
 
 }  // namespace mpl

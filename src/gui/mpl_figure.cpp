@@ -867,11 +867,12 @@ AxesImage* Axes::imshow(const std::vector<double>& values, int rows, int cols, c
     if (rows <= 0 || cols <= 0 || values.size() < std::size_t(rows) * std::size_t(cols))
         throw std::invalid_argument("imshow: the values do not fill the grid");
     QImage img(cols, rows, QImage::Format_ARGB32_Premultiplied);
+    const std::size_t w = std::size_t(cols);
+    std::vector<QRgb> colours(std::size_t(rows) * w);
+    lumora::colorsForValues(cmap, norm, std::span(values).first(colours.size()), colours.data());
     for (int r = 0; r < rows; ++r) {
         const int line = origin == Origin::Lower ? rows - 1 - r : r;
-        auto* px = reinterpret_cast<QRgb*>(img.scanLine(line));
-        for (int c = 0; c < cols; ++c)
-            px[c] = qPremultiply(cmap.rgba(norm(values[std::size_t(r) * std::size_t(cols) + std::size_t(c)])));
+        std::copy_n(colours.data() + std::size_t(r) * w, w, reinterpret_cast<QRgb*>(img.scanLine(line)));
     }
     return imshow(img, extent, Interpolation::Nearest, label, zorder);
 }
@@ -1101,7 +1102,7 @@ bool Figure::savefig(const QString& path)
         ok = m_canvas->saveBmp(path, s.width(), s.height(), 1.0, int(m_dpi), QCP::ruDotsPerInch);
     else if (ext == QLatin1String("pdf"))
         ok = m_canvas->savePdf(path, s.width(), s.height(), QCP::epAllowCosmetic, QStringLiteral("Lumora Viewer"));
-    m_canvas->replot(QCustomPlot::rpQueuedReplot);
+    m_canvas->draw_idle();
     return ok;
 }
 
@@ -1112,7 +1113,7 @@ QImage Figure::renderImage(QSize size)
     if (!size.isValid() || size.isEmpty())
         size = exportSize();
     const QImage img = m_canvas->toPixmap(size.width(), size.height(), 1.0).toImage();
-    m_canvas->replot(QCustomPlot::rpQueuedReplot);
+    m_canvas->draw_idle();
     return img;
 }
 

@@ -1,0 +1,396 @@
+// The main road on a large project: 40 lines of 1,500 soundings with 30
+// layers each, opened in the real main window (1,600 x 1,000, offscreen).
+// The folder dialog and the message boxes are answered at once from the
+// event loops they run; the time they stay open is not counted.
+//
+// Every timed step includes what the event loop does right after it (queued
+// redraws, painting).  Timed: the open itself, one step of the upper section's right arrow (the
+// interpolated section and the map markers redrawn), one step of the lower
+// section's right arrow, and a change of colour map.
+//
+// Tiles are kept out: the base-map selector offers one provider whose URL is
+// a closed port on 127.0.0.1, so the attempt is refused at once, and the
+// "Infomation" box it shows is not counted.  Nothing reaches the internet.
+
+#include "Lumora_Main.h"
+#include "MplWidget.h"
+#include "SettingsFile.h"
+#include "Tiles.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+
+namespace {
+
+constexpr int kLines = 40;
+constexpr int kSoundings = 1500;
+constexpr int kLayers = 30;  // resistivities; one thickness fewer
+constexpr double kLat0 = 56.15, kLon0 = 9.55;
+constexpr double kEarthR = 6378137.0;
+constexpr double kSoundingStep = 10.0;
+constexpr double kLineSpacing = 150.0;
+const QString kProvider = QStringLiteral("Bench.Closed");
+
+QString num(double v, int decimals)
+{
+    return QString::number(v, 'f', decimals);
+}
+
+// Thicknesses growing geometrically from 2 m to about 300 m in all.
+std::vector<double> layerThicknesses()
+{
+    const int n = kLayers - 1;
+    double lo = 1.0001, hi = 2.0, q = 1.0;
+    for (int k = 0; k < 60; ++k) {
+        q = 0.5 * (lo + hi);
+        (2.0 * (std::pow(q, n) - 1) / (q - 1) > 300.0 ? hi : lo) = q;
+    }
+    std::vector<double> t;
+    for (int k = 0; k < n; ++k)
+        t.push_back(std::round(200.0 * std::pow(q, k)) / 100.0);
+    return t;
+}
+
+// One line file: a buried valley under a resistive cover, smooth along the
+// line with a little noise, as a real inversion gives.
+QByteArray lineFile(int lineNo, int index, std::mt19937& rnd)
+{
+    std::normal_distribution<double> noise(0.0, 0.08);
+    std::uniform_real_distribution<double> jitter(-1.0, 1.0);
+    const std::vector<double> thk = layerThicknesses();
+    std::vector<double> mid;
+    double z = 0;
+    for (double t : thk) {
+        mid.push_back(z + t / 2);
+        z += t;
+    }
+    mid.push_back(z + 20.0);
+    QString thkText;
+    for (double t : thk)
+        thkText += (thkText.isEmpty() ? QString() : QStringLiteral(",")) + num(t, 2);
+
+    const double across = (index - (kLines - 1) / 2.0) * kLineSpacing;
+    const double ang = 30.0 * std::numbers::pi / 180.0;
+    QByteArray out = "{\"Models\":[";
+    for (int k = 0; k < kSoundings; ++k) {
+        const double s = k * kSoundingStep + 0.4 * jitter(rnd);
+        const double east = (s - 7500.0) * std::sin(ang) + across * std::cos(ang);
+        const double north = (s - 7500.0) * std::cos(ang) - across * std::sin(ang);
+        const double lat = kLat0 + north / kEarthR * 180.0 / std::numbers::pi;
+        const double lon = kLon0 + east / (kEarthR * std::cos(kLat0 * std::numbers::pi / 180.0)) * 180.0 / std::numbers::pi;
+        const double elev = 35.0 + 12.0 * std::sin(s / 600.0) - 0.004 * across;
+        const double valley = std::exp(-std::pow((s - 6000.0 + 0.5 * across) / 2500.0, 2));
+        const double sandBase = 18.0 + 6.0 * std::sin(s / 350.0);
+        const double clayBase = sandBase + 25.0 + 110.0 * valley;
+        QString res;
+        for (double d : mid) {
+            double r = d < sandBase ? 180.0 + 60.0 * std::sin(s / 200.0 + across / 300.0)
+                       : d < clayBase ? 8.0 + 6.0 * (1 - valley)
+                                      : 60.0 + 40.0 * std::cos(s / 500.0);
+            r *= std::exp(noise(rnd));
+            res += (res.isEmpty() ? QString() : QStringLiteral(",")) + num(r, 2);
+        }
+        const double doi = clayBase + 35.0 + 40.0 * (1 - valley) + 8.0 * jitter(rnd);
+        const QString sounding =
+            QStringLiteral("{\"ProfileCoordinate\":%1,\"StationNumber\":%2,\"DOI\":%3,\"DataFit\":%4,"
+                           "\"LineNumber\":%5,\"LocationXYZ\":[%6,%7,%8],\"Resistivity\":[%9],"
+                           "\"Thickness\":[%10],\"ColumnWidth\":%11}")
+                .arg(num(s, 1))
+                .arg(lineNo * 10000 + k)
+                .arg(num(doi, 1))
+                .arg(num(0.6 + std::abs(noise(rnd)) * 6.0, 2))
+                .arg(lineNo)
+                .arg(num(lat, 7), num(lon, 7), num(elev, 2), res, thkText)
+                .arg(num(kSoundingStep, 1));
+        if (k > 0)
+            out += ',';
+        out += sounding.toUtf8();
+    }
+    out += "]}";
+    return out;
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+// What the event loop does after a user action: queued redraws and the
+// painting of the changed widgets.  Part of every timed step.
+void settle()
+{
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
+
+// Answers the folder dialog and every message box as soon as it shows, and
+// notes how long they were open.
+class Answerer : public QObject {
+public:
+    Answerer() { m_clock.start(); }
+
+    void setFolder(const QString& folder) { m_folder = folder; }
+
+    qint64 modalNs() const { return m_modalNs; }
+    int boxes() const { return m_boxes; }
+    void reset()
+    {
+        m_modalNs = 0;
+        m_boxes = 0;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Show)
+            return false;
+        if (auto* dlg = qobject_cast<QFileDialog*>(o)) {
+            const qint64 shown = m_clock.nsecsElapsed();
+            QTimer::singleShot(0, dlg, [this, dlg, shown] {
+                dlg->setDirectory(m_folder);
+                dlg->selectFile(m_folder);
+                static_cast<QDialog*>(dlg)->accept();  // as the Choose button does
+                m_modalNs += m_clock.nsecsElapsed() - shown;
+            });
+        } else if (auto* box = qobject_cast<QMessageBox*>(o)) {
+            const qint64 shown = m_clock.nsecsElapsed();
+            ++m_boxes;
+            QTimer::singleShot(0, box, [this, box, shown] {
+                box->button(QMessageBox::Ok)->click();
+                m_modalNs += m_clock.nsecsElapsed() - shown;
+            });
+        }
+        return false;
+    }
+
+private:
+    QString m_folder;
+    QElapsedTimer m_clock;
+    qint64 m_modalNs = 0;
+    int m_boxes = 0;
+};
+
+// Two generated projects of the same size (different noise), the home
+// folder, the tile catalogue and the window.  The opens take the two projects
+// in turn, so that none draws the very sections the window already shows.
+struct Road {
+    QTemporaryDir dir;
+    QString projects[2];
+    QString project;  // the one open
+    int opens = 0;
+    std::unique_ptr<Answerer> answerer;
+    std::unique_ptr<MyApp> app;
+
+    Road()
+    {
+        const QString home = dir.filePath(QStringLiteral("home"));
+        QDir().mkpath(home);
+        qputenv("HOME", home.toUtf8());
+
+        // A closed port: a listener is opened and closed again so that the
+        // port is known to be free.
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            port = probe.serverPort();
+        }
+        const QString catalogue = dir.filePath(QStringLiteral("catalogue.json"));
+        writeFile(catalogue, QStringLiteral("{\"Bench\":{\"Closed\":{\"url\":\"http://127.0.0.1:%1/{z}/{x}/{y}.png\","
+                                            "\"max_zoom\":19,\"name\":\"Bench.Closed\"}}}")
+                                 .arg(port)
+                                 .toUtf8());
+        qputenv(lumora::tiles::CatalogueVariable, catalogue.toUtf8());
+        lumora::settings::saveSettingsFile(home, dir.path(), {kProvider});
+
+        for (int p = 0; p < 2; ++p) {
+            projects[p] = dir.filePath(QStringLiteral("Large_Survey_%1").arg(p + 1));
+            QDir().mkpath(projects[p] + QStringLiteral("/Models"));
+            writeFile(projects[p] + QStringLiteral("/ControllerSettings.json"),
+                      "{\"ProjectResources\":{\"project\":\"Large Survey\",\"protocol\":\"Bench protocol\","
+                      "\"InstrumentType\":\"Tiroa\"}}");
+            std::mt19937 rnd(20261220 + p);
+            for (int i = 0; i < kLines; ++i) {
+                const int lineNo = 101 + i;
+                writeFile(projects[p] + QStringLiteral("/Models/ModelsLine%1.json").arg(lineNo),
+                          lineFile(lineNo, i, rnd));
+            }
+        }
+
+        answerer = std::make_unique<Answerer>();
+        qApp->installEventFilter(answerer.get());
+        app = std::make_unique<MyApp>();
+        app->resize(1600, 1000);
+        app->show();
+        QApplication::processEvents();
+    }
+
+    ~Road()
+    {
+        app.reset();
+        qApp->removeEventFilter(answerer.get());
+    }
+
+    // One open; the time the dialog and the boxes stayed open is left out.
+    double open()
+    {
+        project = projects[opens++ % 2];
+        answerer->setFolder(project);
+        answerer->reset();
+        QElapsedTimer t;
+        t.start();
+        app->OpenProject();
+        settle();
+        const qint64 total = t.nsecsElapsed();
+        return double(total - answerer->modalNs()) * 1e-9;
+    }
+};
+
+Road& road()
+{
+    static Road* r = [] {
+        auto* made = new Road;
+        made->open();
+        return made;
+    }();
+    return *r;
+}
+
+void report(benchmark::State& state, Road& r)
+{
+    state.counters["lines"] = double(r.app->Proj ? r.app->Proj->Lines.size() : 0);
+    state.counters["boxes"] = r.answerer->boxes();
+}
+
+void BM_OpenProject(benchmark::State& state)
+{
+    Road& r = road();
+    for (auto _ : state)
+        state.SetIterationTime(r.open());
+    report(state, r);
+    state.counters["soundings"] = double(r.app->Proj->utmX.size());
+}
+BENCHMARK(BM_OpenProject)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// For reference, the part of the open that reads the 40 line files (JSON
+// and the conversion to UTM).
+void BM_ReadLineFiles(benchmark::State& state)
+{
+    Road& r = road();
+    const QStringList files = QDir(r.project + QStringLiteral("/Models")).entryList({QStringLiteral("*.json")});
+    for (auto _ : state) {
+        for (const QString& f : files) {
+            LineModelsClass line;
+            benchmark::DoNotOptimize(line.ReadLineModJson(r.project + QStringLiteral("/Models/") + f));
+        }
+    }
+    state.counters["files"] = double(files.size());
+}
+BENCHMARK(BM_ReadLineFiles)->Unit(benchmark::kMillisecond);
+
+// A step with the upper right arrow: the line change draws the interpolated
+// section and the two lines' markers on the map.
+void BM_Sec1Next(benchmark::State& state)
+{
+    Road& r = road();
+    r.app->RC.Interp_sec1 = true;
+    settle();
+    for (auto _ : state) {
+        r.app->Sec1Next();
+        settle();
+    }
+    report(state, r);
+}
+BENCHMARK(BM_Sec1Next)->Unit(benchmark::kMillisecond);
+
+// The lower right arrow: the line change draws section and markers, then the
+// section is drawn once more.
+void BM_Sec2Next(benchmark::State& state)
+{
+    Road& r = road();
+    r.app->RC.Interp_sec2 = true;
+    settle();
+    for (auto _ : state) {
+        r.app->Sec2Next();
+        settle();
+    }
+    report(state, r);
+}
+BENCHMARK(BM_Sec2Next)->Unit(benchmark::kMillisecond);
+
+// A colour map chosen from the colour-scale menu: the scale and both
+// sections drawn again.
+void BM_SetColormap(benchmark::State& state)
+{
+    Road& r = road();
+    settle();
+    int id = 0;
+    for (auto _ : state) {
+        id = (id + 1) % int(r.app->RC.cmap_list.size());
+        r.app->set_colormap(id);
+        settle();
+    }
+    report(state, r);
+}
+BENCHMARK(BM_SetColormap)->Unit(benchmark::kMillisecond);
+
+// The base-map step alone with its refused fetch, for reference: what the
+// open's figure leaves out besides the box.
+void BM_AddBaseMapRefused(benchmark::State& state)
+{
+    Road& r = road();
+    settle();
+    for (auto _ : state) {
+        r.answerer->reset();
+        QElapsedTimer t;
+        t.start();
+        r.app->addBaseMap();
+        settle();
+        state.SetIterationTime(double(t.nsecsElapsed() - r.answerer->modalNs()) * 1e-9);
+    }
+    report(state, r);
+}
+BENCHMARK(BM_AddBaseMapRefused)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// The offscreen platform says so for every window it shows.
+void quietHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (msg.contains(QLatin1String("propagateSizeHints")))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, ctx, msg);
+}
+
+int main(int argc, char** argv)
+{
+    g_previousHandler = qInstallMessageHandler(quietHandler);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
