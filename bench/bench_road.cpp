@@ -14,6 +14,7 @@
 
 #include "Lumora_Main.h"
 #include "MplWidget.h"
+#include "ProjectGenerator.h"
 #include "SettingsFile.h"
 #include "Tiles.h"
 
@@ -30,100 +31,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
-#include <numbers>
-#include <random>
 
 namespace {
 
-constexpr int kLines = 40;
-constexpr int kSoundings = 1500;
-constexpr int kLayers = 30;  // resistivities; one thickness fewer
-constexpr double kLat0 = 56.15, kLon0 = 9.55;
-constexpr double kEarthR = 6378137.0;
-constexpr double kSoundingStep = 10.0;
-constexpr double kLineSpacing = 150.0;
 const QString kProvider = QStringLiteral("Bench.Closed");
-
-QString num(double v, int decimals)
-{
-    return QString::number(v, 'f', decimals);
-}
-
-// Thicknesses growing geometrically from 2 m to about 300 m in all.
-std::vector<double> layerThicknesses()
-{
-    const int n = kLayers - 1;
-    double lo = 1.0001, hi = 2.0, q = 1.0;
-    for (int k = 0; k < 60; ++k) {
-        q = 0.5 * (lo + hi);
-        (2.0 * (std::pow(q, n) - 1) / (q - 1) > 300.0 ? hi : lo) = q;
-    }
-    std::vector<double> t;
-    for (int k = 0; k < n; ++k)
-        t.push_back(std::round(200.0 * std::pow(q, k)) / 100.0);
-    return t;
-}
-
-// One line file: a buried valley under a resistive cover, smooth along the
-// line with a little noise, as a real inversion gives.
-QByteArray lineFile(int lineNo, int index, std::mt19937& rnd)
-{
-    std::normal_distribution<double> noise(0.0, 0.08);
-    std::uniform_real_distribution<double> jitter(-1.0, 1.0);
-    const std::vector<double> thk = layerThicknesses();
-    std::vector<double> mid;
-    double z = 0;
-    for (double t : thk) {
-        mid.push_back(z + t / 2);
-        z += t;
-    }
-    mid.push_back(z + 20.0);
-    QString thkText;
-    for (double t : thk)
-        thkText += (thkText.isEmpty() ? QString() : QStringLiteral(",")) + num(t, 2);
-
-    const double across = (index - (kLines - 1) / 2.0) * kLineSpacing;
-    const double ang = 30.0 * std::numbers::pi / 180.0;
-    QByteArray out = "{\"Models\":[";
-    for (int k = 0; k < kSoundings; ++k) {
-        const double s = k * kSoundingStep + 0.4 * jitter(rnd);
-        const double east = (s - 7500.0) * std::sin(ang) + across * std::cos(ang);
-        const double north = (s - 7500.0) * std::cos(ang) - across * std::sin(ang);
-        const double lat = kLat0 + north / kEarthR * 180.0 / std::numbers::pi;
-        const double lon = kLon0 + east / (kEarthR * std::cos(kLat0 * std::numbers::pi / 180.0)) * 180.0 / std::numbers::pi;
-        const double elev = 35.0 + 12.0 * std::sin(s / 600.0) - 0.004 * across;
-        const double valley = std::exp(-std::pow((s - 6000.0 + 0.5 * across) / 2500.0, 2));
-        const double sandBase = 18.0 + 6.0 * std::sin(s / 350.0);
-        const double clayBase = sandBase + 25.0 + 110.0 * valley;
-        QString res;
-        for (double d : mid) {
-            double r = d < sandBase ? 180.0 + 60.0 * std::sin(s / 200.0 + across / 300.0)
-                       : d < clayBase ? 8.0 + 6.0 * (1 - valley)
-                                      : 60.0 + 40.0 * std::cos(s / 500.0);
-            r *= std::exp(noise(rnd));
-            res += (res.isEmpty() ? QString() : QStringLiteral(",")) + num(r, 2);
-        }
-        const double doi = clayBase + 35.0 + 40.0 * (1 - valley) + 8.0 * jitter(rnd);
-        const QString sounding =
-            QStringLiteral("{\"ProfileCoordinate\":%1,\"StationNumber\":%2,\"DOI\":%3,\"DataFit\":%4,"
-                           "\"LineNumber\":%5,\"LocationXYZ\":[%6,%7,%8],\"Resistivity\":[%9],"
-                           "\"Thickness\":[%10],\"ColumnWidth\":%11}")
-                .arg(num(s, 1))
-                .arg(lineNo * 10000 + k)
-                .arg(num(doi, 1))
-                .arg(num(0.6 + std::abs(noise(rnd)) * 6.0, 2))
-                .arg(lineNo)
-                .arg(num(lat, 7), num(lon, 7), num(elev, 2), res, thkText)
-                .arg(num(kSoundingStep, 1));
-        if (k > 0)
-            out += ',';
-        out += sounding.toUtf8();
-    }
-    out += "]}";
-    return out;
-}
 
 bool writeFile(const QString& path, const QByteArray& data)
 {
@@ -221,16 +133,10 @@ struct Road {
 
         for (int p = 0; p < 2; ++p) {
             projects[p] = dir.filePath(QStringLiteral("Large_Survey_%1").arg(p + 1));
-            QDir().mkpath(projects[p] + QStringLiteral("/Models"));
-            writeFile(projects[p] + QStringLiteral("/ControllerSettings.json"),
-                      "{\"ProjectResources\":{\"project\":\"Large Survey\",\"protocol\":\"Bench protocol\","
-                      "\"InstrumentType\":\"Tiroa\"}}");
-            std::mt19937 rnd(20261220 + p);
-            for (int i = 0; i < kLines; ++i) {
-                const int lineNo = 101 + i;
-                writeFile(projects[p] + QStringLiteral("/Models/ModelsLine%1.json").arg(lineNo),
-                          lineFile(lineNo, i, rnd));
-            }
+            lumora::testing::GeneratedProject large;  // 40 lines x 1,500 soundings x 30 layers
+            large.seed += unsigned(p);
+            if (!lumora::testing::writeGeneratedProject(projects[p], large))
+                qFatal("cannot write %s", qPrintable(projects[p]));
         }
 
         answerer = std::make_unique<Answerer>();
