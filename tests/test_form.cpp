@@ -15,11 +15,11 @@
 namespace {
 
 // "Preferred/Preferred,2/0" -> the size policy.
-QSizePolicy policy(const QString& spec)
+QSizePolicy policy(const QString& text)
 {
     static const QHash<QString, QSizePolicy::Policy> names = {
         {"Fixed", QSizePolicy::Fixed}, {"Preferred", QSizePolicy::Preferred}, {"Ignored", QSizePolicy::Ignored}};
-    const QStringList parts = spec.split(u',');
+    const QStringList parts = text.split(u',');
     const QStringList kinds = parts[0].split(u'/');
     const QStringList stretch = parts[1].split(u'/');
     QSizePolicy p(names.value(kinds[0]), names.value(kinds[1]));

@@ -905,25 +905,25 @@ ItemArtist* Axes::add_item(QCPAbstractItem* item, double zorder, const QString& 
     return a;
 }
 
-void Axes::colorbar(const ColorbarSpec& spec)
+void Axes::colorbar(const ColorbarSpec& bar)
 {
     clear();
-    const int n = std::max(1, spec.cmap.size());
+    const int n = std::max(1, bar.cmap.size());
     QImage img(1, n, QImage::Format_ARGB32_Premultiplied);
     for (int i = 0; i < n; ++i)
-        img.setPixel(0, n - 1 - i, qPremultiply(spec.cmap.rgba((i + 0.5) / n)));
-    set_yscale(spec.logarithmic ? QStringLiteral("log") : QStringLiteral("linear"));
+        img.setPixel(0, n - 1 - i, qPremultiply(bar.cmap.rgba((i + 0.5) / n)));
+    set_yscale(bar.logarithmic ? QStringLiteral("log") : QStringLiteral("linear"));
     set_xlim(0, 1);
-    set_ylim(spec.vmin, spec.vmax);
-    imshow(img, Extent{0, 1, spec.vmin, spec.vmax}, Interpolation::Nearest, QStringLiteral("colorbar"), 0);
+    set_ylim(bar.vmin, bar.vmax);
+    imshow(img, Extent{0, 1, bar.vmin, bar.vmax}, Interpolation::Nearest, QStringLiteral("colorbar"), 0);
     m_x->setTicks(false);
     m_x->setTickLabels(false);
-    m_y->setTicker(QSharedPointer<detail::FixedTicker>::create(spec.ticks, spec.ticklabels, spec.minorticks));
-    m_y->setSubTicks(!spec.minorticks.empty());
-    m_y->setTickLabelFont(fontPx(m_y->tickLabelFont(), pointsToPixels(spec.ticklabelsize)));
-    set_ylabel(spec.label, spec.labelsize);
+    m_y->setTicker(QSharedPointer<detail::FixedTicker>::create(bar.ticks, bar.ticklabels, bar.minorticks));
+    m_y->setSubTicks(!bar.minorticks.empty());
+    m_y->setTickLabelFont(fontPx(m_y->tickLabelFont(), pointsToPixels(bar.ticklabelsize)));
+    set_ylabel(bar.label, bar.labelsize);
     yaxis_tick_right();
-    if (!spec.labelOnLeft)
+    if (!bar.labelOnLeft)
         set_ylabel_position(QStringLiteral("right"));
 }
 
