@@ -323,7 +323,7 @@ public:
     PathCollection* scatter(const std::vector<double>& x, const std::vector<double>& y,
                             const ScatterProps& p = {});
     ItemArtist* add_item(QCPAbstractItem* item, double zorder, const QString& label = {});
-    void colorbar(const ColorbarSpec& spec);
+    void colorbar(const ColorbarSpec& bar);
 
     std::vector<Line2D*> lines() const;
     std::vector<AxesImage*> images() const;
