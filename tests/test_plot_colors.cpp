@@ -99,6 +99,22 @@ private slots:
         QVERIFY(cmap.lowest() != cmap.highest());
     }
 
+    // The normalisation is (log r - log cmin) / (log cmax - log cmin): for
+    // 50 in 5 ... 500 that is a hair below one half in double arithmetic, so
+    // the value takes entry 127, not 128 (the log of the ratio would give
+    // exactly 0.5).
+    void normAtABinEdge()
+    {
+        const auto cmap = *lumora::ColorMap::byName(QStringLiteral("turbo"));
+        const lumora::LogNorm norm{5.0, 500.0};
+        QVERIFY(norm(50.0) < 0.5);
+        QCOMPARE(lumora::colorForValue(cmap, norm, 50.0), cmap(127.5 / 256.0));
+        QRgb one = 0;
+        const double v = 50.0;
+        lumora::colorsForValues(cmap, norm, std::span<const double>(&v, 1), &one);
+        QCOMPARE(QColor::fromRgba(qUnpremultiply(one)), cmap(127.5 / 256.0));
+    }
+
     // The colours of a whole image are those of its values one by one.
     void manyColoursAsOneByOne_data()
     {

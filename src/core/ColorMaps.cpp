@@ -125,7 +125,9 @@ double LogNorm::operator()(double v) const
         return std::numeric_limits<double>::quiet_NaN();
     if (vmin == vmax)
         return 0.0;
-    return std::log10(v / vmin) / std::log10(vmax / vmin);
+    // Differences of logarithms, as the normalisation is defined; the
+    // logarithm of the ratio rounds differently at a few bin edges.
+    return (std::log10(v) - std::log10(vmin)) / (std::log10(vmax) - std::log10(vmin));
 }
 
 QColor colorForValue(const ColorMap& cmap, const LogNorm& norm, double value)
@@ -146,14 +148,15 @@ void colorsForValues(const ColorMap& cmap, const LogNorm& norm, std::span<const 
     for (int i = 0; i < n; ++i)
         table[std::size_t(i)] = qPremultiply(cmap.rgba((double(i) + 0.5) / double(n)));
     const bool flat = norm.vmin == norm.vmax;
-    const double span = flat ? 1.0 : std::log10(norm.vmax / norm.vmin);
+    const double logMin = std::log10(norm.vmin);
+    const double span = flat ? 1.0 : std::log10(norm.vmax) - logMin;
     for (std::size_t k = 0; k < values.size(); ++k) {
         const double v = values[k];
         if (std::isnan(v) || v <= 0.0) {
             out[k] = qRgba(0, 0, 0, 0);
             continue;
         }
-        const double t = flat ? 0.0 : std::log10(v / norm.vmin) / span;
+        const double t = flat ? 0.0 : (std::log10(v) - logMin) / span;
         if (std::isnan(t)) {
             out[k] = qRgba(0, 0, 0, 0);
             continue;
