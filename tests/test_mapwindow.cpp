@@ -163,11 +163,14 @@ void TestMapWindow::mapInitialDrawsEverythingInOrder()
     QCOMPARE(w->sec2Dots->get_xdata(), w->Proj->Lines[1].utmX);
 
     // The base map covers the view as the first drawing left it (the equal
-    // scales widen one range), and the view did not move.
+    // scales change one range about its centre: the other keeps the 1000 m
+    // margins, and the soundings stay in view), and the view did not move.
     const auto [x0, x1] = ax->get_xlim();
     const auto [y0, y1] = ax->get_ylim();
-    QVERIFY(x0 <= X0 - 1000 + 1e-6 && x1 >= X0 + 1600 - 1e-6);
-    QVERIFY(y0 <= Y0 - 1000 + 1e-6 && y1 >= Y0 + 1300 - 1e-6);
+    const bool xKept = std::abs(x0 - (X0 - 1000)) < 1e-6 && std::abs(x1 - (X0 + 1600)) < 1e-6;
+    const bool yKept = std::abs(y0 - (Y0 - 1000)) < 1e-6 && std::abs(y1 - (Y0 + 1300)) < 1e-6;
+    QVERIFY(xKept || yKept);
+    QVERIFY(x0 < X0 && x1 > X0 + 600 && y0 < Y0 && y1 > Y0 + 300);
     const mpl::Extent e = ax->images().front()->get_extent();
     QVERIFY(e.left <= x0 && e.right >= x1 && e.bottom <= y0 && e.top >= y1);
     QCOMPARE(w->Map_PlotWiget->toolbar->historySize(), 0);

@@ -121,21 +121,32 @@ private slots:
         QCOMPARE(img.pixelColor(other.width() / 2, y1 + 3), QColor(Qt::white));
     }
 
+    // Limits 0 ... 100 in both directions; the drawn data spans the given
+    // box.  The range that must shrink may shrink to 1.05 times the data's
+    // extent, else the other range grows.
     void equalAspectAfterResize_data()
     {
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("widenX");
-        QTest::newRow("wide") << QSize(800, 400) << true;
-        QTest::newRow("tall") << QSize(300, 600) << false;
-        QTest::newRow("wide again") << QSize(900, 300) << true;
+        QTest::addColumn<QRectF>("data");
+        QTest::addColumn<QString>("change");  // "widen x", "widen y", "shrink y", "shrink x"
+        const QRectF full(0, 0, 100, 100), small(40, 40, 20, 20);
+        QTest::newRow("wide, data fills") << QSize(800, 400) << full << "widen x";
+        QTest::newRow("tall, data fills") << QSize(300, 600) << full << "widen y";
+        QTest::newRow("wide again, data fills") << QSize(900, 300) << full << "widen x";
+        QTest::newRow("wide, small data") << QSize(800, 400) << small << "shrink y";
+        QTest::newRow("tall, small data") << QSize(300, 600) << small << "shrink x";
+        // Shrinking y to 100 * 400 / 800 = 50 would cut data 60 high: x grows.
+        QTest::newRow("wide, data too tall to shrink") << QSize(800, 400) << QRectF(40, 20, 20, 60) << "widen x";
     }
     void equalAspectAfterResize()
     {
         QFETCH(QSize, size);
-        QFETCH(bool, widenX);
+        QFETCH(QRectF, data);
+        QFETCH(QString, change);
         MplWidget w;
         w.fig->subplots_adjust(0, 0, 1, 1);
         w.axes->set_aspect("equal");
+        w.axes->plot({data.left(), data.right()}, {data.top(), data.bottom()}, {.linestyle = "", .marker = "o"});
         w.axes->set_xlim(0, 100);
         w.axes->set_ylim(0, 100);
         // Several resizes: the ranges come from the limits asked for, not from
@@ -152,13 +163,19 @@ private slots:
         QVERIFY(std::abs(pxPerUnitX - pxPerUnitY) < 1e-9 * pxPerUnitX);
         QCOMPARE(0.5 * (x0 + x1), 50.0);
         QCOMPARE(0.5 * (y0 + y1), 50.0);
-        if (widenX) {
-            QCOMPARE(y1 - y0, 100.0);
-            QVERIFY(x1 - x0 > 100.0);
-        } else {
-            QCOMPARE(x1 - x0, 100.0);
-            QVERIFY(y1 - y0 > 100.0);
-        }
+        const double dx = x1 - x0, dy = y1 - y0;
+        if (change == "widen x" || change == "shrink y")
+            QCOMPARE(change == "widen x" ? dy : dx, 100.0);
+        else
+            QCOMPARE(change == "widen y" ? dx : dy, 100.0);
+        if (change == "widen x")
+            QVERIFY(dx > 100.0);
+        else if (change == "widen y")
+            QVERIFY(dy > 100.0);
+        else if (change == "shrink y")
+            QVERIFY(dy < 100.0 && dy >= 1.05 * data.height());
+        else
+            QVERIFY(dx < 100.0 && dx >= 1.05 * data.width());
     }
 
     void twinSharesXAndIsRemadeWithoutGrowth()

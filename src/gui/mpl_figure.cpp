@@ -773,20 +773,47 @@ QString Axes::get_aspect() const
     return m_equal ? QStringLiteral("equal") : QStringLiteral("auto");
 }
 
+// The "equal" mode: one x unit as long on screen as one y unit, reached by
+// changing one shown range about its centre, never the box.  Which range
+// changes follows the usual rule for data limits: the range that has to
+// shrink may do so down to 1.05 times the extent of the drawn data;
+// otherwise the other range grows.  The shown ranges always come from the
+// limits asked for, so repeated resizes do not drift.
 void Axes::applyAspect(const QRect& plotRect)
 {
     if (!m_equal || plotRect.width() <= 0 || plotRect.height() <= 0)
         return;
-    const double w = plotRect.width(), h = plotRect.height();
-    const double dx = std::abs(m_wantX.second - m_wantX.first);
-    const double dy = std::abs(m_wantY.second - m_wantY.first);
-    if (dx <= 0 || dy <= 0)
-        return;
-    double nx = dx, ny = dy;
-    if (dx / w < dy / h)
-        nx = dy / h * w;
-    else
-        ny = dx / w * h;
+    const double xsize = std::max(std::abs(m_wantX.second - m_wantX.first), 1e-30);
+    const double ysize = std::max(std::abs(m_wantY.second - m_wantY.first), 1e-30);
+    const double dataRatio = double(plotRect.height()) / double(plotRect.width());
+    const double yExpander = dataRatio * xsize / ysize - 1.0;
+
+    double nx = xsize, ny = ysize;
+    if (std::abs(yExpander) >= 0.005) {
+        // Extent of the drawn data, with the 5 % margin.
+        QCPRange dataX, dataY;
+        bool anyData = false;
+        for (Artist* a : m_artists)
+            if (auto* p = qobject_cast<QCPAbstractPlottable*>(a->m_layerable)) {
+                bool fk = false, fv = false;
+                const QCPRange k = p->getKeyRange(fk), v = p->getValueRange(fv);
+                if (fk && fv) {
+                    dataX = anyData ? QCPRange(std::min(dataX.lower, k.lower), std::max(dataX.upper, k.upper)) : k;
+                    dataY = anyData ? QCPRange(std::min(dataY.lower, v.lower), std::max(dataY.upper, v.upper)) : v;
+                    anyData = true;
+                }
+            }
+        const double xr = anyData ? 1.05 * dataX.size() : 0.0;
+        const double yr = anyData ? 1.05 * dataY.size() : 0.0;
+        const double Ysize = dataRatio * xsize, Xsize = ysize / dataRatio;
+        const bool adjustY = (xsize - xr > 0 && ysize - yr > 0)
+                                 ? ((Ysize - yr > 0 && yExpander < 0) || (Xsize - xr < 0 && yExpander > 0))
+                                 : yExpander > 0;
+        if (adjustY)
+            ny = Ysize;
+        else
+            nx = Xsize;
+    }
     const double cx = 0.5 * (m_wantX.first + m_wantX.second), cy = 0.5 * (m_wantY.first + m_wantY.second);
     m_adjusting = true;
     m_x->setRange(cx - nx / 2, cx + nx / 2);
