@@ -43,7 +43,7 @@ private:
 
 struct FetchOptions {
     int timeoutMs = 15000;  // per request
-    int parallel = 4;       // requests in flight at once
+    int parallel = 2;       // requests in flight at once (public services ask for at most two)
     int attempts = 3;       // a tile is asked for at most this often
 };
 
