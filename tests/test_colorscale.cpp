@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "UserAction.h"
+#include "WindowTestMain.h"
 
 namespace {
 // The colour-scale menu runs its operations as user actions: with no project
@@ -630,12 +631,6 @@ void TestColorScale::choiceWhileFlipped()
 
 int main(int argc, char** argv)
 {
-    // no settings file of the user's may reach the window
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    lumora_init_resources();
-    QApplication app(argc, argv);
-    TestColorScale t;
-    return QTest::qExec(&t, argc, argv);
+    return lumora::testing::runWindowTest<TestColorScale>(argc, argv);
 }
 #include "test_colorscale.moc"

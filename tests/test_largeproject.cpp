@@ -16,6 +16,7 @@
 #include "Resources.h"
 #include "TileServer.h"
 #include "Tiles.h"
+#include "WindowTestMain.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -33,6 +34,8 @@
 #include <memory>
 
 using lumora::testing::ModalDriver;
+using lumora::testing::click;
+using lumora::testing::rightClick;
 
 // A check of the whole window that ends the test function at its first
 // failure (a failed check inside a helper only leaves the helper).
@@ -70,21 +73,6 @@ int doiLines(MplWidget* plot)
 bool hasMisfitAxes(MplWidget* plot)
 {
     return plot->fig->axes().size() == 2;
-}
-
-// A right-click on `target` at `pos`, delivered to the innermost widget
-// there as the window system does.
-void rightClick(QWidget* target, QPoint pos = QPoint(60, 40))
-{
-    QWidget* child = target->childAt(pos);
-    QWidget* receiver = child ? child : target;
-    QContextMenuEvent event(QContextMenuEvent::Mouse, receiver->mapFrom(target, pos), target->mapToGlobal(pos));
-    QApplication::sendEvent(receiver, &event);
-}
-
-void click(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 // The seven entries of a section menu, in their order.
@@ -441,13 +429,7 @@ void TestLargeProject::refreshBaseMap()
 
 int main(int argc, char** argv)
 {
-    // The settings file lives under HOME: an empty folder of the test's own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    lumora_init_resources();
-    QApplication app(argc, argv);
-    TestLargeProject t;
-    return QTest::qExec(&t, argc, argv);
+    return lumora::testing::runWindowTest<TestLargeProject>(argc, argv);
 }
 
 #include "test_largeproject.moc"

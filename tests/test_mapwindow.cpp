@@ -10,6 +10,7 @@
 #include "ScaleBarItem.h"
 #include "TileServer.h"
 #include "Tiles.h"
+#include "WindowTestMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -270,15 +271,8 @@ static int showWindow(int seconds)
 
 int main(int argc, char** argv)
 {
-    // The settings file lives under HOME: an empty folder of the test's own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    lumora_init_resources();
-    QApplication app(argc, argv);
-    if (argc > 2 && qstrcmp(argv[1], "--show") == 0)
-        return showWindow(QByteArray(argv[2]).toInt());
-    TestMapWindow t;
-    return QTest::qExec(&t, argc, argv);
+    return lumora::testing::runWindowTest<TestMapWindow>(
+        argc, argv, [](int, char** args) { return showWindow(QByteArray(args[2]).toInt()); });
 }
 
 #include "test_mapwindow.moc"

@@ -16,6 +16,7 @@
 #include "SettingsFile.h"
 #include "TileServer.h"
 #include "Tiles.h"
+#include "WindowTestMain.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -37,6 +38,8 @@
 #include <optional>
 
 using lumora::testing::ModalDriver;
+using lumora::testing::click;
+using lumora::testing::rightClick;
 
 namespace {
 
@@ -197,21 +200,6 @@ mpl::Artist* mapArtist(MyApp& w, const QString& label)
         if (a->label() == label)
             return a;
     return nullptr;
-}
-
-// A right-click on `target` at `pos` (in target's coordinates), delivered to
-// the innermost widget there as the window system does.
-void rightClick(QWidget* target, QPoint pos = QPoint(60, 40))
-{
-    QWidget* child = target->childAt(pos);
-    QWidget* receiver = child ? child : target;
-    QContextMenuEvent event(QContextMenuEvent::Mouse, receiver->mapFrom(target, pos), target->mapToGlobal(pos));
-    QApplication::sendEvent(receiver, &event);
-}
-
-void click(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 const QStringList kSectionMenu = {
@@ -1250,15 +1238,9 @@ static int showWindow(int seconds, bool toggled)
 
 int main(int argc, char** argv)
 {
-    // The settings file lives under HOME: an empty folder of the test's own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    lumora_init_resources();
-    QApplication app(argc, argv);
-    if (argc > 2 && qstrcmp(argv[1], "--show") == 0)
-        return showWindow(QByteArray(argv[2]).toInt(), argc > 3 && qstrcmp(argv[3], "toggled") == 0);
-    TestOpenProject t;
-    return QTest::qExec(&t, argc, argv);
+    return lumora::testing::runWindowTest<TestOpenProject>(argc, argv, [](int n, char** args) {
+        return showWindow(QByteArray(args[2]).toInt(), n > 3 && qstrcmp(args[3], "toggled") == 0);
+    });
 }
 
 #include "test_openproject.moc"

@@ -6,6 +6,7 @@
 #include "MplWidget.h"
 #include "Resources.h"
 #include "StartupChecks.h"
+#include "WindowTestMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -277,13 +278,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], kChildFlag) == 0)
         return runChild();
-    // The settings file lives under HOME: point it at an empty folder first.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    lumora_init_resources();
-    QApplication app(argc, argv);
-    TestStartup t;
-    return QTest::qExec(&t, argc, argv);
+    return lumora::testing::runWindowTest<TestStartup>(argc, argv);
 }
 
 #include "test_startup.moc"

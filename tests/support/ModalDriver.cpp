@@ -3,15 +3,30 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidgetAction>
 
 namespace lumora::testing {
+
+void rightClick(QWidget* target, QPoint pos)
+{
+    QWidget* child = target->childAt(pos);
+    QWidget* receiver = child ? child : target;
+    QContextMenuEvent event(QContextMenuEvent::Mouse, receiver->mapFrom(target, pos), target->mapToGlobal(pos));
+    QApplication::sendEvent(receiver, &event);
+}
+
+void click(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 
 namespace {
 

@@ -18,6 +18,7 @@
 
 class QInputDialog;
 class QMenu;
+class QAbstractButton;
 class QWidget;
 
 namespace lumora::testing {
@@ -35,6 +36,12 @@ struct SeenMenu {
     QWidget* parent = nullptr;  // the menu's parent widget
     QPoint pos;                 // where it opened (screen coordinates)
 };
+
+// A right-click on `target` at `pos` (in target's coordinates), delivered to
+// the innermost widget there as the window system does.
+void rightClick(QWidget* target, QPoint pos = QPoint(60, 40));
+// A left click on a button.
+void click(QAbstractButton* button);
 
 class ModalDriver : public QObject {
     Q_OBJECT
