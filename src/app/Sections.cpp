@@ -15,6 +15,8 @@ QString instrumentText(const JsonValue& type)
 // Index of the next / previous line with wrap-around at both ends.
 int steppedIndex(int current, int count, int step)
 {
+    if (count <= 0)
+        return current;  // an empty selector has nothing to step to
     return ((current + step) % count + count) % count;
 }
 
