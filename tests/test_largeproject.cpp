@@ -382,8 +382,9 @@ void TestLargeProject::colourScaleMenu()
     CHECK_WINDOW("Set Min/Max...");
 
     // Each row of the colour maps: the sections drawn anew with it.
-    for (int id = 0; id < m_w->RC.cmap_list.size(); ++id) {
-        const QString name = m_w->RC.cmap_list.at(id);
+    const QStringList rows = {"turbo", "jet", "gist_ncar"};
+    for (int id = 0; id < rows.size(); ++id) {
+        const QString name = rows.at(id);
         QPointer<mpl::Artist> before = m_w->PlotWidget1->axes->artists().front();
         m_driver->pickMenuEntry({"ColorMap", name});
         rightClick(m_w->ColorScale_frame, at);
@@ -396,17 +397,17 @@ void TestLargeProject::colourScaleMenu()
     m_driver->pickMenuEntry({"Flip ColorMap"});
     rightClick(m_w->ColorScale_frame, at);
     QVERIFY(m_w->RC.Flip_cmap);
-    QCOMPARE(m_w->RC.cmap_active.name(), m_w->RC.cmap_list.back() + QStringLiteral("_r"));
+    QCOMPARE(m_w->RC.cmap_active.name(), QStringLiteral("gist_ncar_r"));
     CHECK_WINDOW("Flip ColorMap");
 
     // A row chosen now keeps the reversal.
-    m_driver->pickMenuEntry({"ColorMap", m_w->RC.cmap_list.front()});
+    m_driver->pickMenuEntry({"ColorMap", "turbo"});
     rightClick(m_w->ColorScale_frame, at);
-    QCOMPARE(m_w->RC.cmap_active.name(), m_w->RC.cmap_list.front() + QStringLiteral("_r"));
+    QCOMPARE(m_w->RC.cmap_active.name(), QStringLiteral("turbo_r"));
     CHECK_WINDOW("ColorMap row after the flip");
     // One menu per right-click: Set Min/Max, each row, Flip ColorMap and the
     // row after it.
-    QCOMPARE(m_driver->menus().size(), menusBefore + 1 + m_w->RC.cmap_list.size() + 2);
+    QCOMPARE(m_driver->menus().size(), menusBefore + 1 + rows.size() + 2);
 }
 
 void TestLargeProject::refreshBaseMap()

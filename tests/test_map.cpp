@@ -257,7 +257,7 @@ void TestMap::startMarkerDrawnTowardsTheSecondSounding()
 void TestMap::startMarkerAreaFollowsTheMarkerSize_data()
 {
     QTest::addColumn<double>("size");
-    QTest::addColumn<double>("area");  // square points
+    QTest::addColumn<double>("area");  // square points: size x 12 + 15, the values the map is drawn with
     QTest::newRow("default 3") << 3.0 << 51.0;
     QTest::newRow("Moska 8") << 8.0 << 111.0;
     QTest::newRow("Tiroa 2.5") << 2.5 << 45.0;

@@ -243,6 +243,7 @@ void TestMapWindow::getAngle()
     QCOMPARE(w.GetAngle({5.0, 7.0}, {5.0, 7.0}), 0.0);
     const double sw = w.GetAngle({X0, Y0}, {X0 - 30, Y0 - 80});
     QVERIFY(sw > -180.0 && sw < -90.0);
+    QVERIFY(std::abs(sw - (-180.0 + std::atan(80.0 / 30.0) * 180.0 / M_PI)) < 1e-9);  // -110.556
     QCOMPARE(w.GetAngle({0.0, 0.0}, {0.0, 2.0}), 90.0);
 }
 

@@ -147,6 +147,7 @@ void TestMessages::lineBreaksBreakLines()
     const QString text = QStringLiteral("first\nsecond\nthird");
     lumora::popUpMessageOK(text, QStringLiteral("Warning"));
     QCOMPARE(three.text, text);
+    QVERIFY(one.shown && one.labelHeight > 0);
     QVERIFY2(three.labelHeight >= 2 * one.labelHeight,
              qPrintable(QStringLiteral("%1 vs %2").arg(three.labelHeight).arg(one.labelHeight)));
 }

@@ -1175,15 +1175,15 @@ void TestOpenProject::wholeRoadOnTheSample()
     rightClick(w->ColorScale_frame, QPoint(10, 30));
     QCOMPARE(w->RC.cmin, 5.0);
     QCOMPARE(w->RC.cmax, 500.0);
-    for (const QString& cmap : w->RC.cmap_list) {
+    for (const QString cmap : {"turbo", "jet", "gist_ncar"}) {
         m_driver->pickMenuEntry({"ColorMap", cmap});
         rightClick(w->ColorScale_frame, QPoint(10, 30));
-        QCOMPARE(w->RC.cmap_list.at(w->RC.cmap_active_id), cmap);
+        QCOMPARE(w->RC.cmap_active.name(), cmap);
     }
     m_driver->pickMenuEntry({"Flip ColorMap"});
     rightClick(w->ColorScale_frame, QPoint(10, 30));
     QVERIFY(w->RC.Flip_cmap);
-    QVERIFY(drawnInterpolated(w->PlotWidget1) || drawnAsBars(w->PlotWidget1));
+    QCOMPARE(w->RC.cmap_active.name(), QStringLiteral("gist_ncar_r"));
 
     // The base map drawn again, the map markers still there.
     click(w->RefreshBaseMapButton);

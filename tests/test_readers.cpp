@@ -554,10 +554,14 @@ void TestReaders::folderOrUnreadableFileAsPath()
         message = failureOf([&] { line.ReadLineModJson("/proc/self/mem"); });
         QVERIFY2(message.startsWith("Cannot read file"), qPrintable(message));
     }
-    if (geteuid() != 0) {
+    {
+        // Root may open any file: read it as an unprivileged user then.
         const QString path = writeFile(dir, "locked.json", lineFile({sounding()}));
         QFile::setPermissions(path, QFileDevice::Permissions());
-        message = failureOf([&] { line.ReadLineModJson(path); });
+        message = walkUnprivileged([&] {
+                      LineModelsClass other;
+                      return QStringList{failureOf([&] { other.ReadLineModJson(path); })};
+                  }).value(0);
         QVERIFY2(message.startsWith("Cannot open file") && message.contains("ermission"), qPrintable(message));
     }
 }

@@ -548,8 +548,7 @@ void TestSections::nodeOnLimitKept()
             r.push_back(100.0);
         }
     // Elevation: the lower limit 0.1 puts the grid's first row at 0.0.
-    const auto g = Grid2D_with_blinding(x, y, r, coor, Vec{0.1, 0.1},
-                                        elevation ? Vec{limit, limit} : Vec{limit, limit}, elevation);
+    const auto g = Grid2D_with_blinding(x, y, r, coor, Vec{0.1, 0.1}, Vec{limit, limit}, elevation);
     QVERIFY(g.has_value());
     QVERIFY(g->rows > 50);
     QCOMPARE(g->Y[50 * g->cols], 10.0);
@@ -592,6 +591,7 @@ void TestSections::depthMaskFollowsLimitsInX()
         }
     const auto g = Grid2D_with_blinding(x, y, r, coor, {}, limits);
     QVERIFY(g.has_value());
+    std::size_t kept = 0, blanked = 0;
     for (std::size_t i = 0; i < g->Z_masked.size(); ++i) {
         const double xi = g->X[i], yi = g->Y[i];
         if (xi < sortedX.front() + 1e-9 || xi > sortedX.back() - 1e-9)
@@ -604,7 +604,9 @@ void TestSections::depthMaskFollowsLimitsInX()
             continue;
         QVERIFY2(std::isnan(g->Z_masked[i]) == (yi > lim),
                  qPrintable(QStringLiteral("node %1, %2 against limit %3").arg(xi).arg(yi).arg(lim)));
+        ++(yi > lim ? blanked : kept);
     }
+    QVERIFY(kept > 1000 && blanked > 1000);
 }
 
 void TestSections::nodesAboveConcaveGroundBlanked()

@@ -116,8 +116,14 @@ void TestStartup::projDbCheck()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
     QVERIFY(lumora::startup::projDbPresent(other.path()));
-    QFile g(other.filePath(QStringLiteral("PROJ.DB.bak")));
-    QVERIFY(g.open(QIODevice::WriteOnly));
+
+    // Only that exact name counts.
+    QTemporaryDir lookalikes;
+    for (const char* name : {"PROJ.DB", "proj.db.bak", "proj.dbx"}) {
+        QFile g(lookalikes.filePath(QString::fromLatin1(name)));
+        QVERIFY(g.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(!lumora::startup::projDbPresent(lookalikes.path()));
 }
 
 void TestStartup::missingMessageText()

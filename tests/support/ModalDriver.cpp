@@ -158,7 +158,7 @@ void ModalDriver::pickMenuEntry(const QStringList& path)
             a->trigger();
             return;
         }
-        qWarning("menu has no entry %s", qPrintable(path.front()));
+        m_unanswered << QStringLiteral("menu entry ") + path.front();  // fails the test's cleanup
         menu->close();
     });
 }
