@@ -100,7 +100,13 @@ void TestSettings::workedExampleByteForByte()
     // And the file on disk holds exactly that text (no BOM, nothing after).
     QVERIFY(st::saveSettingsFile(QDir::homePath(), QStringLiteral("/Survey/Project A"), {QStringLiteral("OpenStreetMap.Mapnik")}));
     const QByteArray onDisk = readAll(st::settingsFilePath(QDir::homePath()));
-    QCOMPARE(onDisk, st::settingsText(st::nativeFolderText(QStringLiteral("/Survey/Project A")), {QStringLiteral("OpenStreetMap.Mapnik")}));
+    QByteArray expectedOnDisk = expected;
+#ifdef Q_OS_WIN
+    expectedOnDisk.replace("C:\\\\Survey\\\\Project A", "\\\\Survey\\\\Project A");
+#else
+    expectedOnDisk.replace("C:\\\\Survey\\\\Project A", "/Survey/Project A");
+#endif
+    QCOMPARE(onDisk, expectedOnDisk);
     QVERIFY(!onDisk.startsWith("\xEF\xBB\xBF"));
     QVERIFY(onDisk.endsWith("this file!"));
 }
