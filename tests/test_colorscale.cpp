@@ -172,7 +172,9 @@ void TestColorScale::minor()
     QCOMPARE(QList<double>(got.begin(), got.end()), expected);
 }
 
-void TestColorScale::enteredRange_data()
+// Entered minimum and maximum, and the range they give: a minimum at or
+// above the maximum becomes half the maximum.
+static void enteredRangeRows()
 {
     QTest::addColumn<double>("minimum");
     QTest::addColumn<double>("maximum");
@@ -181,6 +183,11 @@ void TestColorScale::enteredRange_data()
     QTest::newRow("400/300") << 400.0 << 300.0 << 150.0 << 300.0;
     QTest::newRow("100/100") << 100.0 << 100.0 << 50.0 << 100.0;
     QTest::newRow("0.1/0.1") << 0.1 << 0.1 << 0.05 << 0.1;
+}
+
+void TestColorScale::enteredRange_data()
+{
+    enteredRangeRows();
     QTest::newRow("increasing kept") << 3.0 << 300.0 << 3.0 << 300.0;
 }
 
@@ -531,13 +538,7 @@ void TestColorScale::previewsStayInNormalOrder()
 
 void TestColorScale::minMax_data()
 {
-    QTest::addColumn<double>("minimum");
-    QTest::addColumn<double>("maximum");
-    QTest::addColumn<double>("cmin");
-    QTest::addColumn<double>("cmax");
-    QTest::newRow("400/300") << 400.0 << 300.0 << 150.0 << 300.0;
-    QTest::newRow("100/100") << 100.0 << 100.0 << 50.0 << 100.0;
-    QTest::newRow("0.1/0.1") << 0.1 << 0.1 << 0.05 << 0.1;
+    enteredRangeRows();
     QTest::newRow("10/2000") << 10.0 << 2000.0 << 10.0 << 2000.0;
 }
 
