@@ -14,6 +14,7 @@
 #include "MplWidget.h"
 #include "ProjectGenerator.h"
 #include "Resources.h"
+#include "SectionProbes.h"
 #include "TileServer.h"
 #include "Tiles.h"
 #include "WindowTestMain.h"
@@ -34,6 +35,10 @@
 #include <memory>
 
 using lumora::testing::ModalDriver;
+using lumora::testing::doiLines;
+using lumora::testing::drawnAsBars;
+using lumora::testing::drawnInterpolated;
+using lumora::testing::hasMisfitAxes;
 using lumora::testing::click;
 using lumora::testing::rightClick;
 
@@ -51,29 +56,6 @@ namespace {
 constexpr int kLines = 40;
 constexpr int kSoundings = 1500;
 constexpr int kLayers = 30;
-
-bool drawnAsBars(MplWidget* plot)
-{
-    return plot->axes->images().empty() && !plot->axes->collections().empty();
-}
-
-bool drawnInterpolated(MplWidget* plot)
-{
-    return plot->axes->images().size() == 1 && plot->axes->collections().empty();
-}
-
-int doiLines(MplWidget* plot)
-{
-    int n = 0;
-    for (mpl::Line2D* l : plot->axes->lines())
-        n += l->label() == QStringLiteral("DOI") ? 1 : 0;
-    return n;
-}
-
-bool hasMisfitAxes(MplWidget* plot)
-{
-    return plot->fig->axes().size() == 2;
-}
 
 // The seven entries of a section menu, in their order.
 const QStringList kSectionEntries = {
@@ -141,11 +123,7 @@ void TestLargeProject::initTestCase()
         {"OpenStreetMap",
          QJsonObject{{"Mapnik", QJsonObject{{"url", m_tiles->baseUrl() + "/{z}/{x}/{y}.png"}, {"max_zoom", 19}}}}},
     };
-    QFile file(m_dir.filePath("catalogue.json"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(catalogue).toJson());
-    file.close();
-    qputenv(lumora::tiles::CatalogueVariable, file.fileName().toLocal8Bit());
+    QVERIFY(useTileCatalogue(m_dir.filePath("catalogue.json"), catalogue));
 
     lumora::testing::GeneratedProject large;
     large.lines = kLines;

@@ -135,12 +135,8 @@ void TestMap::useCatalogue()
         {"Keyed", QJsonObject{{"url", base + "/k/{z}/{x}/{y}.png?k={apikey}"}, {"apikey", "<insert your key>"}}},
         {"Clouds", QJsonObject{{"url", base + "/clouds/{z}/{x}/{y}.png"}, {"opacity", 0.5}, {"name", "Test.Clouds"}}},
     };
-    const QString path = m_dir.filePath(QStringLiteral("%1.json").arg(QTest::currentTestFunction()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QJsonDocument(QJsonObject{{"Test", test}}).toJson());
-    file.close();
-    qputenv(tiles::CatalogueVariable, path.toLocal8Bit());
+    QVERIFY(useTileCatalogue(m_dir.filePath(QStringLiteral("%1.json").arg(QTest::currentTestFunction())),
+                             QJsonObject{{"Test", test}}));
 }
 
 std::unique_ptr<MplWidget> TestMap::mapWithSoundings()
@@ -465,14 +461,10 @@ static int showMap(int seconds)
     if (!server.start())
         return 1;
     QTemporaryDir dir;
-    const QString catalogue = dir.filePath("catalogue.json");
-    QFile file(catalogue);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!useTileCatalogue(dir.filePath("catalogue.json"),
+                          QJsonObject{{"Test", QJsonObject{{"Tiles", QJsonObject{{"url", server.baseUrl() + "/{z}/{x}/{y}.png"},
+                                                                                {"max_zoom", 19}}}}}}))
         return 1;
-    file.write(QJsonDocument(QJsonObject{{"Test", QJsonObject{{"Tiles", QJsonObject{
-        {"url", server.baseUrl() + "/{z}/{x}/{y}.png"}, {"max_zoom", 19}}}}}}).toJson());
-    file.close();
-    qputenv(tiles::CatalogueVariable, catalogue.toLocal8Bit());
 
     // Three survey lines around 10 E, 56 N: west to east, towards the
     // south-west, and south to north.

@@ -129,12 +129,8 @@ void TestMapWindow::init()
         {"Tiles", QJsonObject{{"url", base + "/{z}/{x}/{y}.png"}, {"max_zoom", 19}}},
         {"Missing", QJsonObject{{"url", base + "/missing/{z}/{x}/{y}.png"}}},
     };
-    const QString path = m_dir.filePath(QStringLiteral("%1.json").arg(QTest::currentTestFunction()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QJsonDocument(QJsonObject{{"Test", test}}).toJson());
-    file.close();
-    qputenv(lumora::tiles::CatalogueVariable, path.toLocal8Bit());
+    QVERIFY(useTileCatalogue(m_dir.filePath(QStringLiteral("%1.json").arg(QTest::currentTestFunction())),
+                             QJsonObject{{"Test", test}}));
 }
 
 void TestMapWindow::cleanup()
@@ -255,13 +251,10 @@ static int showWindow(int seconds)
     QTemporaryDir dir;
     if (!server.start() || !dir.isValid())
         return 1;
-    QFile file(dir.filePath("catalogue.json"));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!useTileCatalogue(dir.filePath("catalogue.json"),
+                          QJsonObject{{"Test", QJsonObject{{"Tiles", QJsonObject{{"url", server.baseUrl() + "/{z}/{x}/{y}.png"},
+                                                                                {"max_zoom", 19}}}}}}))
         return 1;
-    file.write(QJsonDocument(QJsonObject{{"Test", QJsonObject{{"Tiles", QJsonObject{
-        {"url", server.baseUrl() + "/{z}/{x}/{y}.png"}, {"max_zoom", 19}}}}}}).toJson());
-    file.close();
-    qputenv(lumora::tiles::CatalogueVariable, file.fileName().toLocal8Bit());
     auto w = makeWindowWithProject({"Test.Tiles"});
     w->showMaximized();
     QTest::qWait(300);

@@ -14,6 +14,7 @@
 #include "MplWidget.h"
 #include "Resources.h"
 #include "SettingsFile.h"
+#include "SectionProbes.h"
 #include "TileServer.h"
 #include "Tiles.h"
 #include "WindowTestMain.h"
@@ -38,6 +39,10 @@
 #include <optional>
 
 using lumora::testing::ModalDriver;
+using lumora::testing::doiLines;
+using lumora::testing::drawnAsBars;
+using lumora::testing::drawnInterpolated;
+using lumora::testing::hasMisfitAxes;
 using lumora::testing::click;
 using lumora::testing::rightClick;
 
@@ -159,32 +164,9 @@ QStringList items(const QComboBox* box)
     return out;
 }
 
-bool drawnAsBars(MplWidget* plot)
-{
-    return plot->axes->images().empty() && !plot->axes->collections().empty();
-}
-
-bool drawnInterpolated(MplWidget* plot)
-{
-    return plot->axes->images().size() == 1;
-}
-
 bool nothingDrawn(MplWidget* plot)
 {
     return plot->axes->artists().empty();
-}
-
-int doiLines(MplWidget* plot)
-{
-    int n = 0;
-    for (mpl::Line2D* l : plot->axes->lines())
-        n += l->label() == QStringLiteral("DOI") ? 1 : 0;
-    return n;
-}
-
-bool hasMisfitAxes(MplWidget* plot)
-{
-    return plot->fig->axes().size() == 2;
 }
 
 // Something drawn on the section now; gone when the section is drawn anew.
@@ -280,11 +262,7 @@ void TestOpenProject::initTestCase()
          QJsonObject{{"Mapnik", QJsonObject{{"url", m_tiles->baseUrl() + "/{z}/{x}/{y}.png"}, {"max_zoom", 19}}}}},
         {"Test", QJsonObject{{"Missing", QJsonObject{{"url", m_missing->baseUrl() + "/{z}/{x}/{y}.png"}}}}},
     };
-    QFile file(m_catalogueDir.filePath("catalogue.json"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(catalogue).toJson());
-    file.close();
-    qputenv(lumora::tiles::CatalogueVariable, file.fileName().toLocal8Bit());
+    QVERIFY(useTileCatalogue(m_catalogueDir.filePath("catalogue.json"), catalogue));
 }
 
 void TestOpenProject::init()
@@ -1202,13 +1180,11 @@ static int showWindow(int seconds, bool toggled)
     QTemporaryDir dir;
     if (!server.start() || !dir.isValid())
         return 1;
-    QFile file(dir.filePath("catalogue.json"));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!useTileCatalogue(dir.filePath("catalogue.json"),
+                          QJsonObject{{"OpenStreetMap",
+                                       QJsonObject{{"Mapnik", QJsonObject{{"url", server.baseUrl() + "/{z}/{x}/{y}.png"},
+                                                                          {"max_zoom", 19}}}}}}))
         return 1;
-    file.write(QJsonDocument(QJsonObject{{"OpenStreetMap", QJsonObject{{"Mapnik", QJsonObject{
-        {"url", server.baseUrl() + "/{z}/{x}/{y}.png"}, {"max_zoom", 19}}}}}}).toJson());
-    file.close();
-    qputenv(lumora::tiles::CatalogueVariable, file.fileName().toLocal8Bit());
 
     ModalDriver driver;
     driver.okAllMessages();

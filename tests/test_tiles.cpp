@@ -143,12 +143,8 @@ void TestTiles::cleanup()
 void TestTiles::useCatalogue(const QJsonObject& providers)
 {
     QVERIFY(m_dir.isValid());
-    const QString path = m_dir.filePath(QStringLiteral("catalogue-%1.json").arg(QTest::currentTestFunction()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QJsonDocument(QJsonObject{{"Test", providers}}).toJson());
-    file.close();
-    qputenv(CatalogueVariable, path.toLocal8Bit());
+    QVERIFY(useTileCatalogue(m_dir.filePath(QStringLiteral("catalogue-%1.json").arg(QTest::currentTestFunction())),
+                             QJsonObject{{"Test", providers}}));
 }
 
 // ---------------------------------------------------------------- catalogue

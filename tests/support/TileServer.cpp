@@ -1,5 +1,11 @@
 #include "TileServer.h"
 
+#include "Tiles.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <QBuffer>
 #include <QColor>
 #include <QFont>
@@ -131,4 +137,17 @@ void TileServer::reply(QTcpSocket* socket, const QString& path, Answer answer)
     QByteArray response = "HTTP/1.1 " + status + "\r\nContent-Type: " + type
         + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     socket->write(response);
+}
+
+bool useTileCatalogue(const QString& path, const QJsonObject& groups)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray text = QJsonDocument(groups).toJson();
+    if (file.write(text) != text.size())
+        return false;
+    file.close();
+    qputenv(lumora::tiles::CatalogueVariable, path.toLocal8Bit());
+    return true;
 }

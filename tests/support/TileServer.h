@@ -11,8 +11,14 @@
 #include <QObject>
 #include <QString>
 
+class QJsonObject;
 class QTcpServer;
 class QTcpSocket;
+
+// Writes `groups` (group -> name -> provider entry, as in the shipped
+// catalogue) to the file `path` and makes it the program's tile catalogue.
+// Returns false when the file cannot be written.
+bool useTileCatalogue(const QString& path, const QJsonObject& groups);
 
 class TileServer : public QObject {
     Q_OBJECT
