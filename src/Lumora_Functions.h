@@ -4,6 +4,7 @@
 
 #include "JsonValue.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QByteArray>
@@ -69,7 +70,8 @@ public:
     std::vector<std::vector<double>> thk;
     std::vector<double> bar_width;
 
-    mpl::Line2D* DataFit_Handle = nullptr;  // the misfit curve last drawn
+    // The misfit curve last drawn; guarded, since clearing its axes destroys it.
+    QPointer<mpl::Line2D> DataFit_Handle;
 };
 
 // The three values of a project settings file, of whatever JSON kind.

@@ -18,6 +18,15 @@ MplWidget::MplWidget(QWidget* parent, double width, double height, double dpi) :
     m_layout->addWidget(figCanvas);
 }
 
+MplWidget::~MplWidget()
+{
+    // The figure first, so that its axes take their items off a canvas that
+    // still stands; then the canvas; the toolbars go with the frame.
+    mpl::FigureCanvas* canvas = fig->canvas();  // none when it went first
+    delete fig;
+    delete canvas;
+}
+
 void MplWidget::appendToolbar(mpl::NavigationToolbar* tb, QBoxLayout::Direction dir)
 {
     toolbar = tb;

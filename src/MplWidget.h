@@ -13,6 +13,7 @@ class MplWidget : public QFrame {
     Q_OBJECT
 public:
     explicit MplWidget(QWidget* parent = nullptr, double width = 5, double height = 3, double dpi = 100);
+    ~MplWidget() override;
 
     void addVerticalToolbar();
     void addVerticalToolbar_extended();

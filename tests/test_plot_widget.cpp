@@ -15,7 +15,28 @@ std::unique_ptr<QWidget> parentWithPalette(const QColor& window, const QBrush& d
     return p;
 }
 
+// A mouse drag on `w` with `button` held, in a few steps, as a hand makes it.
+void drag(QWidget* w, Qt::MouseButton button, QPoint from, QPoint to)
+{
+    QTest::mousePress(w, button, {}, from);
+    for (int i = 1; i <= 4; ++i) {
+        const QPointF p = QPointF(from) + QPointF(to - from) * (i / 4.0);
+        QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, button, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    }
+    QTest::mouseRelease(w, button, {}, to);
+}
+
+std::pair<double, double> ordered(std::pair<double, double> p)
+{
+    return p.first <= p.second ? p : std::pair{p.second, p.first};
+}
+
+enum class Hand { ZoomRect, ZoomRectBackwards, Pan, RightDragZoom };
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Hand)
 
 class TestPlotWidget : public QObject {
     Q_OBJECT
@@ -291,6 +312,168 @@ private slots:
         w->toolbar->home();
         QCOMPARE(w->axes->get_xlim(), std::pair(100.0, 200.0));
         QCOMPARE(w->axes->get_ylim(), std::pair(100.0, 200.0));
+    }
+
+    // Every mouse navigation keeps each axis's direction: a depth axis stays
+    // downward, a flipped x stays flipped, on the main axes and the twin.
+    void mouseNavigationKeepsDirections_data()
+    {
+        QTest::addColumn<Hand>("hand");
+        QTest::addColumn<bool>("xReversed");
+        QTest::addColumn<bool>("yReversed");
+        QTest::addColumn<bool>("twinReversed");  // a twin axes is there in every row
+        const struct { const char* name; Hand hand; } hands[] = {
+            {"zoom", Hand::ZoomRect}, {"zoom dragged up-left", Hand::ZoomRectBackwards},
+            {"pan", Hand::Pan}, {"right-drag zoom", Hand::RightDragZoom}};
+        for (const auto& h : hands)
+            for (int bits = 0; bits < 8; ++bits)
+                QTest::addRow("%s, x %s, y %s, twin %s", h.name, bits & 1 ? "reversed" : "plain",
+                              bits & 2 ? "reversed" : "plain", bits & 4 ? "reversed" : "plain")
+                    << h.hand << bool(bits & 1) << bool(bits & 2) << bool(bits & 4);
+    }
+
+    void mouseNavigationKeepsDirections()
+    {
+        QFETCH(Hand, hand);
+        QFETCH(bool, xReversed);
+        QFETCH(bool, yReversed);
+        QFETCH(bool, twinReversed);
+        QWidget top;
+        auto* w = new MplWidget(&top);
+        w->addVerticalToolbar();
+        top.resize(700, 450);
+        w->resize(700, 450);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        mpl::Axes* twin = w->axes->twinx();
+        const auto xlim = xReversed ? std::pair(100.0, 0.0) : std::pair(0.0, 100.0);
+        const auto ylim = yReversed ? std::pair(50.0, 0.0) : std::pair(0.0, 50.0);
+        const auto tlim = twinReversed ? std::pair(4.0, 0.0) : std::pair(0.0, 4.0);
+        w->axes->set_xlim(xlim.first, xlim.second);
+        w->axes->set_ylim(ylim.first, ylim.second);
+        twin->set_ylim(tlim.first, tlim.second);
+        w->fig->draw();
+
+        const QRect area = w->axes->axisRect()->rect();
+        QPoint from = area.topLeft() + QPoint(area.width() * 2 / 10, area.height() * 3 / 10);
+        QPoint to = area.topLeft() + QPoint(area.width() * 6 / 10, area.height() * 7 / 10);
+        if (hand == Hand::ZoomRectBackwards || hand == Hand::RightDragZoom)
+            std::swap(from, to);  // up and to the left; right-drag: right and up zooms in
+        if (hand == Hand::RightDragZoom)
+            to = from + QPoint(80, -60);
+        QCPAxis* axes[] = {w->axes->xaxis(), w->axes->yaxis(), twin->yaxis()};
+        const int along[] = {0, 1, 1};  // 0: x pixels, 1: y pixels
+        auto px = [&](QPoint p, int k) { return along[k] == 0 ? p.x() : p.y(); };
+        double atFrom[3], atTo[3], span[3], onePixel[3];
+        for (int k = 0; k < 3; ++k) {
+            atFrom[k] = axes[k]->pixelToCoord(px(from, k));
+            atTo[k] = axes[k]->pixelToCoord(px(to, k));
+            span[k] = axes[k]->range().size();
+            onePixel[k] = std::abs(axes[k]->pixelToCoord(1) - axes[k]->pixelToCoord(0));
+        }
+
+        if (hand == Hand::Pan)
+            w->toolbar->pan();
+        else if (hand == Hand::RightDragZoom)
+            w->toolbar->pan();
+        else
+            w->toolbar->zoom();
+        drag(w->figCanvas, hand == Hand::RightDragZoom ? Qt::RightButton : Qt::LeftButton, from, to);
+        QTRY_COMPARE(w->toolbar->historySize(), 2);
+        w->fig->draw();
+
+        QCOMPARE(w->axes->xaxis_inverted(), xReversed);
+        QCOMPARE(w->axes->yaxis_inverted(), yReversed);
+        QCOMPARE(twin->yaxis_inverted(), twinReversed);
+        const std::pair<double, double> now[] = {w->axes->get_xlim(), w->axes->get_ylim(), twin->get_ylim()};
+        for (int k = 0; k < 3; ++k) {
+            const double tol = 1.5 * onePixel[k];
+            const auto shown = ordered(now[k]);
+            switch (hand) {
+            case Hand::ZoomRect:
+            case Hand::ZoomRectBackwards: {
+                // The new limits are the dragged area's edges.
+                const auto dragged = ordered({atFrom[k], atTo[k]});
+                QVERIFY2(shown.first >= dragged.first - tol && shown.second <= dragged.second + tol,
+                         qPrintable(QStringLiteral("axis %1: %2..%3 outside %4..%5").arg(k).arg(shown.first)
+                                        .arg(shown.second).arg(dragged.first).arg(dragged.second)));
+                QVERIFY(shown.second - shown.first > (dragged.second - dragged.first) - 2 * tol);
+                break;
+            }
+            case Hand::Pan:
+                // What was under the press point is under the release point.
+                QVERIFY2(std::abs(axes[k]->pixelToCoord(px(to, k)) - atFrom[k]) <= tol, qPrintable(QString::number(k)));
+                QVERIFY(std::abs(axes[k]->range().size() - span[k]) <= 1e-9 * span[k]);
+                break;
+            case Hand::RightDragZoom:
+                // Right and up zooms in on the main axes about the press point.
+                if (k < 2) {
+                    QVERIFY2(axes[k]->range().size() < span[k], qPrintable(QString::number(k)));
+                    QVERIFY(std::abs(axes[k]->pixelToCoord(px(from, k)) - atFrom[k]) <= tol);
+                }
+                break;
+            }
+        }
+
+        // Back and Home bring the first view back, directions included.
+        w->toolbar->back();
+        QCOMPARE(w->axes->get_xlim(), xlim);
+        QCOMPARE(w->axes->get_ylim(), ylim);
+        QCOMPARE(twin->get_ylim(), tlim);
+        w->toolbar->forward();
+        QCOMPARE(w->axes->get_xlim(), now[0]);
+        QCOMPARE(twin->get_ylim(), now[2]);
+        w->toolbar->home();
+        QCOMPARE(w->axes->get_ylim(), ylim);
+        QCOMPARE(w->axes->yaxis_inverted(), yReversed);
+    }
+
+    // Teardown whatever was drawn (the sanitizer build reports any use of
+    // freed memory or of a half-destroyed object here).
+    void teardownAfterDrawing_data()
+    {
+        QTest::addColumn<int>("twins");
+        QTest::addColumn<bool>("toolbar");
+        QTest::addColumn<bool>("canvasFirst");  // the canvas deleted before the figure
+        for (int twins : {0, 1, 2})
+            for (bool toolbar : {false, true})
+                for (bool canvasFirst : {false, true})
+                    QTest::addRow("%d twins%s%s", twins, toolbar ? ", toolbar" : "",
+                                  canvasFirst ? ", canvas first" : "")
+                        << twins << toolbar << canvasFirst;
+    }
+    void teardownAfterDrawing()
+    {
+        QFETCH(int, twins);
+        QFETCH(bool, toolbar);
+        QFETCH(bool, canvasFirst);
+        auto top = std::make_unique<QWidget>();
+        auto* w = new MplWidget(top.get());
+        if (toolbar)
+            w->addVerticalToolbar();
+        top->resize(400, 300);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top.get()));
+        w->axes->plot({0, 1, 2}, {1, 0, 1});
+        w->axes->add_rectangles({{0, 0, 1, 1, Qt::red, Qt::black}});
+        for (int i = 0; i < twins; ++i) {
+            w->axY2 = w->axes->twinx();
+            w->axY2->plot({0, 1, 2}, {0.5, 1.5, 0.5});
+        }
+        w->fig->draw();
+        QPointer<mpl::Axes> twin = w->axY2;
+        QPointer<mpl::NavigationToolbar> tb = w->toolbar;
+        QPointer<mpl::FigureCanvas> canvas = w->figCanvas;
+        if (canvasFirst) {
+            delete w->figCanvas;
+            QVERIFY(!w->fig->canvas());
+            if (tb)
+                tb->home();  // finds no canvas and does nothing
+        }
+        top.reset();
+        QVERIFY(!twin);
+        QVERIFY(!tb);
+        QVERIFY(!canvas);
     }
 
     void rightDragZooms()

@@ -800,7 +800,7 @@ void TestSections::misfitClippedOnOneTwinAxes()
     QCOMPARE(curves.size(), std::size_t(1));
     COMPARE_VEC(curves[0]->get_ydata(), (Vec{0.7, 4.0, 4.0}));
     COMPARE_VEC(curves[0]->get_xdata(), (Vec{0, 100, 200}));
-    QCOMPARE(curves[0], line.DataFit_Handle);
+    QCOMPARE(curves[0], line.DataFit_Handle.data());
     QCOMPARE(curves[0]->label(), QStringLiteral("Data Misfit"));
     QCOMPARE(curves[0]->color(), QColor(Qt::red));
     QCOMPARE(w.axY2->get_ylim(), (std::pair<double, double>(0.0, 4.2)));

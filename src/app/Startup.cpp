@@ -84,4 +84,8 @@ MyApp::MyApp()
     ArrowButtonLeft2->setEnabled(false);
 }
 
-MyApp::~MyApp() = default;
+MyApp::~MyApp()
+{
+    // The colour-scale figure before the form's widgets (its canvas among them).
+    delete figure;
+}

@@ -156,11 +156,9 @@ mpl::AxesImage* LineModelsClass::PlotSecInterp(MplWidget* PlotWidget, const lumo
 void LineModelsClass::Add_Remove_DataFit(MplWidget* PlotWidget, bool add)
 {
     // Take the previous misfit axes away.  The widget keeps it in a guarded
-    // pointer, so an axes already gone (or none yet) is simply skipped.
+    // pointer, so an axes already gone (or none yet) is simply skipped; the
+    // curve's own handle lets go of it with it.
     if (mpl::Axes* old = PlotWidget->axY2.data()) {
-        for (mpl::Line2D* l : old->lines())
-            if (l == DataFit_Handle)
-                DataFit_Handle = nullptr;
         old->clear();
         old->remove();
     }

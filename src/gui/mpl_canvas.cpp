@@ -13,6 +13,11 @@ FigureCanvas::FigureCanvas(Figure* figure, QSize preferred, QWidget* parent)
     resize(preferred);
 }
 
+FigureCanvas::~FigureCanvas()
+{
+    emit destroying();
+}
+
 void FigureCanvas::draw()
 {
     // What an earlier draw_idle asked for is done by this drawing.

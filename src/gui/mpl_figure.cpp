@@ -359,8 +359,6 @@ Axes::~Axes()
         delete a;
     }
     m_artists.clear();
-    for (const QPointer<Axes>& t : m_twins)
-        delete t.data();
     if (m_parentAxes && m_figure->canvas()) {
         m_rect->removeAxis(m_y);
         if (QCPAxis* spine = m_rect->axis(QCPAxis::atRight, 0))
@@ -1007,6 +1005,9 @@ Figure::Figure(double width, double height, double dpi, QObject* parent)
     m_dark = st.isDark();
     m_params = {st.subplotLeft, st.subplotBottom, st.subplotRight, st.subplotTop};
     m_canvas = new FigureCanvas(this, QSize(int(std::lround(width * dpi)), int(std::lround(height * dpi))));
+    // A canvas destroyed first takes every drawn item with it: from then on
+    // the figure and its axes have nothing to take off.
+    connect(m_canvas, &FigureCanvas::destroying, this, [this] { m_canvas = nullptr; });
     m_canvas->plotLayout()->clear();
     m_canvas->setBackground(QBrush(m_face));
     m_canvas->setAutoAddPlottableToLegend(false);
@@ -1018,13 +1019,16 @@ Figure::Figure(double width, double height, double dpi, QObject* parent)
 
 Figure::~Figure()
 {
-    for (Axes* a : std::vector<Axes*>(m_axes))
-        if (a->m_parentAxes)
-            delete a;
-    for (Axes* a : std::vector<Axes*>(m_axes))
-        if (!a->m_parentAxes)
-            delete a;
+    // Twins first, while the axes rectangle they share still stands; then
+    // the main axes.  Both kinds are sorted out before anything is deleted.
+    std::vector<Axes*> twins, mains;
+    for (Axes* a : m_axes)
+        (a->m_parentAxes ? twins : mains).push_back(a);
     m_axes.clear();
+    for (Axes* a : twins)
+        delete a;
+    for (Axes* a : mains)
+        delete a;
     if (m_canvas && !m_canvas->parent())
         delete m_canvas.data();
 }

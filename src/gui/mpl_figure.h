@@ -3,10 +3,14 @@
 // uses (close to matplotlib's), on top of QCustomPlot.
 //
 // Ownership: a Figure owns its canvas (until the canvas is put into a widget,
-// which then owns it) and its Axes; an Axes owns its artists.  remove() and
-// clear() destroy artists at once, so hold them in QPointer when they may be
-// taken off elsewhere.  Sizes given in points are turned into pixels with the
-// figure's dpi (1 pt = dpi / 72 px).
+// which then owns it) and all its Axes, twins included; an Axes owns its
+// artists.  remove() and clear() destroy artists at once, so hold them in
+// QPointer when they may be taken off elsewhere.  Teardown: a Figure deletes
+// its twins, then its main axes, each taking its items off the canvas; a
+// canvas destroyed first (FigureCanvas::destroying) leaves the figure and the
+// toolbars nothing to touch.  A plot widget deletes its figure before its
+// canvas.  Sizes given in points are turned into pixels with the figure's dpi
+// (1 pt = dpi / 72 px).
 
 #include "ColorMaps.h"
 

@@ -96,20 +96,26 @@ NavigationToolbar::NavigationToolbar(FigureCanvas* canvas, QWidget* parent, bool
         addWidget(m_coords);
     }
     if (m_canvas) {
+        // The toolbar stops watching a canvas that goes first; after that
+        // every action finds no canvas and does nothing.
+        connect(m_canvas, &FigureCanvas::destroying, this, [this] {
+            m_canvas->removeEventFilter(this);
+            m_canvas = nullptr;
+        });
         m_canvas->installEventFilter(this);
         m_canvas->setMouseTracking(true);
-        connect(m_canvas->selectionRect(), &QCPSelectionRect::accepted, this, [this](const QRect& r, QMouseEvent*) {
+        connect(m_canvas->selectionRect(), &QCPSelectionRect::accepted, this, [this](const QRect& drawn, QMouseEvent*) {
+            // The rectangle runs from the press to the release point, in
+            // whichever direction the user dragged.
+            const QRect r = drawn.normalized();
             if (m_mode != Mode::Zoom || r.width() < 5 || r.height() < 5 || !m_canvas)
                 return;
-            for (Axes* ax : m_canvas->figure()->axes()) {
-                auto xs = std::pair{ax->xaxis()->pixelToCoord(r.left()), ax->xaxis()->pixelToCoord(r.right())};
-                auto ys = std::pair{ax->yaxis()->pixelToCoord(r.bottom()), ax->yaxis()->pixelToCoord(r.top())};
-                if (ax->xaxis_inverted())
-                    std::swap(xs.first, xs.second);
-                if (ax->yaxis_inverted())
-                    std::swap(ys.first, ys.second);
-                ax->setViewLimits(xs, ys);
-            }
+            // Limits are (left, right) and (bottom, top) as seen on screen:
+            // the values at the rectangle's edges, which keeps a reversed
+            // axis reversed.
+            for (Axes* ax : m_canvas->figure()->axes())
+                ax->setViewLimits({ax->xaxis()->pixelToCoord(r.left()), ax->xaxis()->pixelToCoord(r.right())},
+                                  {ax->yaxis()->pixelToCoord(r.bottom()), ax->yaxis()->pixelToCoord(r.top())});
             m_canvas->draw();
             push_current();
         });
@@ -263,7 +269,7 @@ void NavigationToolbar::showCoordinates(QMouseEvent* e)
 
 bool NavigationToolbar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_canvas)
+    if (!m_canvas || watched != static_cast<QObject*>(m_canvas.data()))
         return QToolBar::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
