@@ -22,8 +22,23 @@ private:
     Figure* m_fig;
 };
 
-// Fixed major ticks with given labels and fixed minor ticks.
-class FixedTicker : public QCPAxisTicker {
+// Automatic ticks whose labels share one number of decimals (the fewest that
+// show every tick exactly); very large or small values keep the general format.
+class AutoTicker : public QCPAxisTicker {
+public:
+    AutoTicker() { setTickCount(6); }
+    // The labels of `ticks` as an axis with this ticker writes them.
+    QVector<QString> labelsFor(const QVector<double>& ticks, const QLocale& locale, QChar formatChar,
+                                      int precision);
+
+protected:
+    QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale& locale, QChar formatChar,
+                                       int precision) override;
+};
+
+// Fixed major ticks with given labels and fixed minor ticks.  Ticks without
+// a given label are written as AutoTicker writes them.
+class FixedTicker : public AutoTicker {
 public:
     FixedTicker(std::vector<double> major, QStringList labels, std::vector<double> minor);
     void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,

@@ -75,9 +75,7 @@ QSharedPointer<QCPAxisTicker> defaultTicker(bool log)
         auto t = QSharedPointer<QCPAxisTickerLog>::create();
         return t;
     }
-    auto t = QSharedPointer<QCPAxisTicker>::create();
-    t->setTickCount(6);
-    return t;
+    return QSharedPointer<detail::AutoTicker>::create();
 }
 
 QPen pen(const QColor& c, double px)

@@ -1,5 +1,7 @@
 #include "mpl_detail.h"
 
+#include "TickFormat.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -65,6 +67,25 @@ void AxisRect::update(UpdatePhase phase)
 
 // ------------------------------------------------------------- FixedTicker
 
+QVector<QString> AutoTicker::labelsFor(const QVector<double>& ticks, const QLocale& locale, QChar formatChar,
+                                       int precision)
+{
+    const QStringList shared = lumora::sharedDecimalTickLabels(std::vector<double>(ticks.begin(), ticks.end()));
+    if (!shared.isEmpty())
+        return QVector<QString>(shared.begin(), shared.end());
+    QVector<QString> labels;
+    labels.reserve(ticks.size());
+    for (double t : ticks)
+        labels.push_back(getTickLabel(t, locale, formatChar, precision));
+    return labels;
+}
+
+QVector<QString> AutoTicker::createLabelVector(const QVector<double>& ticks, const QLocale& locale, QChar formatChar,
+                                               int precision)
+{
+    return labelsFor(ticks, locale, formatChar, precision);
+}
+
 FixedTicker::FixedTicker(std::vector<double> major, QStringList labels, std::vector<double> minor)
     : m_major(std::move(major)), m_labels(std::move(labels)), m_minor(std::move(minor))
 {
@@ -82,16 +103,20 @@ void FixedTicker::generate(const QCPRange& range, const QLocale& locale, QChar f
     ticks.clear();
     if (tickLabels)
         tickLabels->clear();
+    QVector<double> unlabelled;
     for (std::size_t i = 0; i < m_major.size(); ++i) {
         if (!inside(m_major[i]))
             continue;
         ticks.push_back(m_major[i]);
-        if (tickLabels) {
-            if (int(i) < m_labels.size())
-                tickLabels->push_back(m_labels.at(int(i)));
-            else
-                tickLabels->push_back(getTickLabel(m_major[i], locale, formatChar, precision));
-        }
+        if (int(i) >= m_labels.size())
+            unlabelled.push_back(m_major[i]);
+    }
+    if (tickLabels) {
+        const QVector<QString> numbers = labelsFor(unlabelled, locale, formatChar, precision);
+        int next = 0;
+        for (std::size_t i = 0; i < m_major.size(); ++i)
+            if (inside(m_major[i]))
+                tickLabels->push_back(int(i) < m_labels.size() ? m_labels.at(int(i)) : numbers.at(next++));
     }
     if (subTicks) {
         subTicks->clear();
