@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # Configures and builds the viewer, its tests and benchmarks into build/.
+# With LUMORA_SANITIZE=1: a build with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer (no benchmarks) into build-sanitize/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${LUMORA_BUILD_DIR:-$root/build}
 jobs=${LUMORA_JOBS:-$(nproc)}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
+if [[ "${LUMORA_SANITIZE:-0}" == 1 ]]; then
+  build=${LUMORA_BUILD_DIR:-$root/build-sanitize}
+  flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+    -DLUMORA_BUILD_BENCHMARKS=OFF
+else
+  build=${LUMORA_BUILD_DIR:-$root/build}
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
+fi
 cmake --build "$build" --parallel "$jobs"
