@@ -2,6 +2,7 @@
 // box, and a confirmed Critical message ending the process (seen from a
 // child process running this same test program).
 #include "MessageBoxes.h"
+#include "UserAction.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -63,11 +64,16 @@ void answerNextBox(Seen* seen, Answer answer)
 }
 
 // Child mode: show one message of the given type, then report that the
-// caller went on.
+// caller went on.  The end of the program unwinds to main, as it does in the
+// program.
 int runChild(const QString& type)
 {
     answerNextBox(nullptr, Answer::Escape);
-    lumora::showMessageOK(QStringLiteral("Fatal Error - test\n\n End Program"), type);
+    try {
+        lumora::showMessageOK(QStringLiteral("Fatal Error - test\n\n End Program"), type);
+    } catch (const lumora::ProgramExit& end) {
+        return end.status;
+    }
     std::printf("caller went on\n");
     std::fflush(stdout);
     return 0;
@@ -88,6 +94,7 @@ private slots:
     void okCancelBox();
     void criticalEndsTheProcess_data();
     void criticalEndsTheProcess();
+    void criticalInsideAnActionEndsTheEventLoop();
 };
 
 void TestMessages::typedBox_data()
@@ -192,6 +199,22 @@ void TestMessages::criticalEndsTheProcess()
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), status);
     QCOMPARE(child.readAllStandardOutput().contains("caller went on"), wentOn);
+}
+
+// A Critical confirmed while the event loop runs (inside a user action)
+// ends the loop with the Critical status; the action goes no further.
+void TestMessages::criticalInsideAnActionEndsTheEventLoop()
+{
+    bool wentOn = false;
+    answerNextBox(nullptr, Answer::Ok);
+    QTimer::singleShot(0, [&] {
+        lumora::runUserAction([&] {
+            lumora::showMessageOK(QStringLiteral("Fatal Error - test"), QStringLiteral("Critical"));
+            wentOn = true;
+        });
+    });
+    QCOMPARE(QApplication::exec(), lumora::kCriticalExitStatus);
+    QVERIFY(!wentOn);
 }
 
 int main(int argc, char* argv[])

@@ -4,6 +4,7 @@
 
 #include "MessageBoxes.h"
 #include "MplWidget.h"
+#include "ProgramMain.h"
 #include "Resources.h"
 #include "StartupChecks.h"
 #include "WindowTestMain.h"
@@ -47,27 +48,41 @@ void writeSettings(const QByteArray& text)
     f.write(text);
 }
 
-// The child: builds the main window as the program does, answering any
-// message box from a timer and printing what it showed.
+// Reports every main window that is shown.
+class ShowWatch : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<MyApp*>(watched)) {
+            std::printf("SHOWN:%s\n", qPrintable(static_cast<QWidget*>(watched)->windowTitle()));
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+
+// The child: the program's own start-up path, with a driver that answers any
+// message box as a user would, printing what it showed, and closes the main
+// window once it is up.
 int runChild()
 {
-    static int argc = 0;
-    static char* argv[] = {nullptr};
-    lumora_init_resources();
-    QApplication app(argc, argv);
-    QTimer boxWatch;
-    QObject::connect(&boxWatch, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            std::printf("TITLE:%s\nTEXT:%s\nEND_TEXT\n", qPrintable(box->windowTitle()), qPrintable(box->text()));
-            std::fflush(stdout);
-            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
-        }
+    return lumora::runProgram([] {
+        qApp->installEventFilter(new ShowWatch);
+        auto* driver = new QTimer(qApp);
+        QObject::connect(driver, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                std::printf("TITLE:%s\nTEXT:%s\nEND_TEXT\n", qPrintable(box->windowTitle()),
+                            qPrintable(box->text()));
+                std::fflush(stdout);
+                box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+                return;
+            }
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<MyApp*>(w) && w->isVisible())
+                    w->close();
+        });
+        driver->start(50);
     });
-    boxWatch.start(50);
-    auto window = std::make_unique<MyApp>();
-    std::printf("CONSTRUCTED:%s\n", qPrintable(window->windowTitle()));
-    std::fflush(stdout);
-    return 0;
 }
 
 }  // namespace
@@ -263,7 +278,7 @@ void TestStartup::missingProjDbEndsProgram()
     const QString expected = QStringLiteral("TEXT:Fatal Error - The proj.db file is missing in program directory:\n ")
                              + QDir::toNativeSeparators(folder) + QStringLiteral("\\...\n\n End Program\nEND_TEXT");
     QVERIFY2(r.out.contains(expected), qPrintable(r.out));
-    QVERIFY2(!r.out.contains(QStringLiteral("CONSTRUCTED")), qPrintable(r.out));
+    QVERIFY2(!r.out.contains(QStringLiteral("SHOWN")), qPrintable(r.out));
     QCOMPARE(r.exitCode, lumora::kCriticalExitStatus);
 }
 
@@ -276,7 +291,7 @@ void TestStartup::folderNamedProjDbPasses()
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(!r.out.contains(QStringLiteral("TITLE:")), qPrintable(r.out));
-    QVERIFY2(r.out.contains(QStringLiteral("CONSTRUCTED:Lumora Viewer - by Brenvik - Version 1.0.3")),
+    QVERIFY2(r.out.contains(QStringLiteral("SHOWN:Lumora Viewer - by Brenvik - Version 1.0.3")),
              qPrintable(r.out));
 }
 

@@ -2,9 +2,6 @@
 
 #include <QMessageBox>
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace lumora {
 
 bool popUpMessageOK(const QString& text, const QString& type)
@@ -26,12 +23,8 @@ bool popUpMessageOK(const QString& text, const QString& type)
 
 void showMessageOK(const QString& text, const QString& type)
 {
-    if (popUpMessageOK(text, type)) {
-        // Ends the program at once, also from inside the main window's
-        // constructor before the event loop runs.
-        std::fflush(nullptr);
-        std::exit(kCriticalExitStatus);
-    }
+    if (popUpMessageOK(text, type))
+        throw ProgramExit{kCriticalExitStatus};
 }
 
 int popUpMessageOKCancel(const QString& text)
