@@ -1,5 +1,10 @@
 #pragma once
 // The main window of Lumora Viewer and the records it keeps.
+//
+// The names of the window, its records, fields and operations (misspellings
+// such as InstrumetType and Map_PlotWiget included) are the form's and the
+// program's established interface: keep them exactly as they are.  New code
+// follows the lumora:: style (namespaced, camelCase) of src/core and src/app.
 
 #include "ColorMaps.h"
 #include "JsonValue.h"
