@@ -112,9 +112,6 @@ private slots:
     void interpSectionImageAndAxes();
     void drawingErrorsDrawNothing_data();
     void drawingErrorsDrawNothing();
-    void valuesThatAreNotFiniteStopTheDrawing_data();
-    void valuesThatAreNotFiniteStopTheDrawing();
-    void nanMisfitLeavesAGap();
     void redrawFollowsTheLine_data();
     void redrawFollowsTheLine();
 };
@@ -1055,92 +1052,6 @@ void TestSections::drawingErrorsDrawNothing()
     QVERIFY(raised);
     QVERIFY(w.axes->artists().empty());
     QCOMPARE(twinCount(w), 0);
-}
-
-// A DOI that is NaN or infinite (in any sounding), or a ground level that is
-// NaN on the elevation axis, gives a y range that is no finite number: both
-// drawings stop with an error before they change anything on the axes.
-void TestSections::valuesThatAreNotFiniteStopTheDrawing_data()
-{
-    QTest::addColumn<bool>("interp");
-    QTest::addColumn<bool>("elevation");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<int>("sounding");
-    QTest::addColumn<double>("value");
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    for (bool interp : {false, true}) {
-        const char* kind = interp ? "interpolated" : "bars";
-        for (int sounding : {0, 2}) {
-            const char* where = sounding == 0 ? "first sounding" : "later sounding";
-            QTest::addRow("%s, depth, NaN DOI in the %s", kind, where) << interp << false << "doi" << sounding << nan;
-            QTest::addRow("%s, depth, Infinity DOI in the %s", kind, where)
-                << interp << false << "doi" << sounding << inf;
-            QTest::addRow("%s, elevation, NaN DOI in the %s", kind, where)
-                << interp << true << "doi" << sounding << nan;
-            QTest::addRow("%s, elevation, Infinity DOI in the %s", kind, where)
-                << interp << true << "doi" << sounding << inf;
-            QTest::addRow("%s, elevation, NaN topography in the %s", kind, where)
-                << interp << true << "topo" << sounding << nan;
-        }
-    }
-}
-
-void TestSections::valuesThatAreNotFiniteStopTheDrawing()
-{
-    QFETCH(bool, interp);
-    QFETCH(bool, elevation);
-    QFETCH(QString, field);
-    QFETCH(int, sounding);
-    QFETCH(double, value);
-    LineModelsClass line = makeLine({0, 25, 50, 75}, {30, 20, 40, 25}, {50, 48, 47, 49}, {5, 10, 20, 40},
-                                    {30, 100, 10, 300, 50});
-    (field == "doi" ? line.doi : line.topo)[std::size_t(sounding)] = value;
-    MplWidget w;
-    w.resize(600, 300);
-    w.axes->set_xlabel(QStringLiteral("Profile Coordinate (m)"), 8);  // as the set-up dresses the axes
-    QString message;
-    try {
-        if (interp)
-            line.PlotSecInterp(&w, turbo(), 10, 1000, 20, true, true, elevation);
-        else
-            line.PlotSecBars(&w, turbo(), 10, 1000, 20, true, true, elevation);
-    } catch (const LumoraError& e) {
-        message = e.message();
-    }
-    QVERIFY2(!message.isEmpty(), "no error raised");
-    QVERIFY(w.axes->artists().empty());
-    QCOMPARE(twinCount(w), 0);
-    QCOMPARE(w.axes->get_xlim(), (std::pair<double, double>(0.0, 1.0)));
-    QCOMPARE(w.axes->get_ylim(), (std::pair<double, double>(0.0, 1.0)));
-    QCOMPARE(w.axes->get_ylabel(), QString());
-
-    // The same line with the value put right draws in full.
-    (field == "doi" ? line.doi : line.topo)[std::size_t(sounding)] = 35;
-    if (interp)
-        line.PlotSecInterp(&w, turbo(), 10, 1000, 20, true, true, elevation);
-    else
-        line.PlotSecBars(&w, turbo(), 10, 1000, 20, true, true, elevation);
-    QCOMPARE(w.axes->artists().size(), std::size_t(2));  // the section and its DOI line
-    QCOMPARE(twinCount(w), 1);
-}
-
-// A misfit value that is NaN is no limit: the section is drawn and the
-// curve keeps the value, which leaves a gap there.
-void TestSections::nanMisfitLeavesAGap()
-{
-    MplWidget w;
-    LineModelsClass line = threeBars({10, 10, 10});
-    line.data_fit = {0.7, std::numeric_limits<double>::quiet_NaN(), 5.3};
-    line.PlotSecBars(&w, turbo(), 1, 1000, 20, true, true);
-    QVERIFY(barsOf(w));
-    QVERIFY(w.axY2);
-    const Vec y = w.axY2->lines().at(0)->get_ydata();
-    QCOMPARE(y.size(), std::size_t(3));
-    QCOMPARE(y[0], 0.7);
-    QVERIFY(std::isnan(y[1]));
-    QCOMPARE(y[2], 4.0);
-    QCOMPARE(w.axY2->get_ylim(), (std::pair<double, double>(0.0, 4.2)));
 }
 
 // A section drawn again into the same widget shows what a fresh widget shows

@@ -1,9 +1,12 @@
-// The section views of the built window when a line cannot be drawn: a line
-// whose DOI or ground level is not a finite number, chosen in the selector or
-// with an arrow, ends the action with nothing of a section on the screen and
-// the window still usable.
+// Sections of lines whose values are not finite numbers.  The drawings: a
+// DOI or ground level that is NaN or infinite stops them before they draw
+// anything, a NaN misfit leaves a gap in its curve.  The built window: such
+// a line, chosen in the selector or with an arrow, ends the action with
+// nothing of a section on the screen and the window still usable.
 
 #include "Lumora_Main.h"
+
+#include "ColorMaps.h"
 
 #include "ModalDriver.h"
 #include "MplWidget.h"
@@ -13,6 +16,7 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -23,6 +27,33 @@ using lumora::testing::drawnInterpolated;
 using lumora::testing::hasMisfitAxes;
 
 namespace {
+
+using Vec = std::vector<double>;
+
+lumora::ColorMap turbo() { return *lumora::ColorMap::byName(QStringLiteral("turbo")); }
+
+// A line of soundings that all share one layered model.
+LineModelsClass makeLine(const Vec& profile, const Vec& doi, const Vec& topo, const Vec& thk, const Vec& res)
+{
+    LineModelsClass line;
+    line.profile_coor = profile;
+    line.doi = doi;
+    line.topo = topo;
+    line.data_fit.assign(profile.size(), 1.0);
+    for (std::size_t k = 0; k < profile.size(); ++k) {
+        line.thk.push_back(thk);
+        line.res.push_back(res);
+    }
+    return line;
+}
+
+int twinCount(const MplWidget& w)
+{
+    int n = 0;
+    for (mpl::Axes* a : w.fig->axes())
+        n += a->isTwin() ? 1 : 0;
+    return n;
+}
 
 constexpr double X0 = 1113194.9;  // 10 E
 constexpr double Y0 = 7558415.7;  // 56 N
@@ -65,9 +96,98 @@ class TestSectionViews : public QObject {
     Q_OBJECT
 
 private slots:
+    void valuesThatAreNotFiniteStopTheDrawing_data();
+    void valuesThatAreNotFiniteStopTheDrawing();
+    void nanMisfitLeavesAGap();
     void lineThatCannotBeDrawnLeavesNoSection_data();
     void lineThatCannotBeDrawnLeavesNoSection();
 };
+
+// A DOI that is NaN or infinite (in any sounding), or a ground level that is
+// NaN on the elevation axis, gives a y range that is no finite number: both
+// drawings stop with an error before they change anything on the axes.
+void TestSectionViews::valuesThatAreNotFiniteStopTheDrawing_data()
+{
+    QTest::addColumn<bool>("interp");
+    QTest::addColumn<bool>("elevation");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("sounding");
+    QTest::addColumn<double>("value");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (bool interp : {false, true}) {
+        const char* kind = interp ? "interpolated" : "bars";
+        for (int sounding : {0, 2}) {
+            const char* where = sounding == 0 ? "first sounding" : "later sounding";
+            QTest::addRow("%s, depth, NaN DOI in the %s", kind, where) << interp << false << "doi" << sounding << nan;
+            QTest::addRow("%s, depth, Infinity DOI in the %s", kind, where)
+                << interp << false << "doi" << sounding << inf;
+            QTest::addRow("%s, elevation, NaN DOI in the %s", kind, where)
+                << interp << true << "doi" << sounding << nan;
+            QTest::addRow("%s, elevation, Infinity DOI in the %s", kind, where)
+                << interp << true << "doi" << sounding << inf;
+            QTest::addRow("%s, elevation, NaN topography in the %s", kind, where)
+                << interp << true << "topo" << sounding << nan;
+        }
+    }
+}
+
+void TestSectionViews::valuesThatAreNotFiniteStopTheDrawing()
+{
+    QFETCH(bool, interp);
+    QFETCH(bool, elevation);
+    QFETCH(QString, field);
+    QFETCH(int, sounding);
+    QFETCH(double, value);
+    LineModelsClass line = makeLine({0, 25, 50, 75}, {30, 20, 40, 25}, {50, 48, 47, 49}, {5, 10, 20, 40},
+                                    {30, 100, 10, 300, 50});
+    (field == "doi" ? line.doi : line.topo)[std::size_t(sounding)] = value;
+    MplWidget w;
+    w.resize(600, 300);
+    w.axes->set_xlabel(QStringLiteral("Profile Coordinate (m)"), 8);  // as the set-up dresses the axes
+    QString message;
+    try {
+        if (interp)
+            line.PlotSecInterp(&w, turbo(), 10, 1000, 20, true, true, elevation);
+        else
+            line.PlotSecBars(&w, turbo(), 10, 1000, 20, true, true, elevation);
+    } catch (const LumoraError& e) {
+        message = e.message();
+    }
+    QVERIFY2(!message.isEmpty(), "no error raised");
+    QVERIFY(w.axes->artists().empty());
+    QCOMPARE(twinCount(w), 0);
+    QCOMPARE(w.axes->get_xlim(), (std::pair<double, double>(0.0, 1.0)));
+    QCOMPARE(w.axes->get_ylim(), (std::pair<double, double>(0.0, 1.0)));
+    QCOMPARE(w.axes->get_ylabel(), QString());
+
+    // The same line with the value put right draws in full.
+    (field == "doi" ? line.doi : line.topo)[std::size_t(sounding)] = 35;
+    if (interp)
+        line.PlotSecInterp(&w, turbo(), 10, 1000, 20, true, true, elevation);
+    else
+        line.PlotSecBars(&w, turbo(), 10, 1000, 20, true, true, elevation);
+    QCOMPARE(w.axes->artists().size(), std::size_t(2));  // the section and its DOI line
+    QCOMPARE(twinCount(w), 1);
+}
+
+// A misfit value that is NaN is no limit: the section is drawn and the
+// curve keeps the value, which leaves a gap there.
+void TestSectionViews::nanMisfitLeavesAGap()
+{
+    MplWidget w;
+    LineModelsClass line = makeLine({0, 100, 200}, {100, 100, 100}, {50, 50, 50}, {100}, {10, 10});
+    line.data_fit = {0.7, std::numeric_limits<double>::quiet_NaN(), 5.3};
+    line.PlotSecBars(&w, turbo(), 1, 1000, 20, true, true);
+    QCOMPARE(w.axes->collections().size(), std::size_t(1));
+    QVERIFY(w.axY2);
+    const Vec y = w.axY2->lines().at(0)->get_ydata();
+    QCOMPARE(y.size(), std::size_t(3));
+    QCOMPARE(y[0], 0.7);
+    QVERIFY(std::isnan(y[1]));
+    QCOMPARE(y[2], 4.0);
+    QCOMPARE(w.axY2->get_ylim(), (std::pair<double, double>(0.0, 4.2)));
+}
 
 void TestSectionViews::lineThatCannotBeDrawnLeavesNoSection_data()
 {
