@@ -112,8 +112,9 @@ struct Answer {
 }  // namespace
 
 // One request for one tile, waited for in a local event loop.  The answer
-// is read as it comes and the request is dropped as soon as it grows past
-// the size limit, so no more than that is ever held.
+// is read as it comes and the request is dropped as soon as its header
+// announces more than the size limit or what has come grows past it, so no
+// more than that is ever held.
 static Answer requestTile(QNetworkAccessManager& network, const QString& url, const FetchOptions& options)
 {
     QNetworkRequest req{QUrl(url)};
