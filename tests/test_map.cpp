@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <cmath>
 #include <cstdio>
@@ -96,6 +97,8 @@ private slots:
     void overlayProviderDrawnAboveTheMarkers();
     void failures_data();
     void failures();
+    void tileTooLargeFailsTheDrawing_data();
+    void tileTooLargeFailsTheDrawing();
     void exactlyOneScaleBarAfterManyDrawings();
     void refreshServedFromTheCache();
 
@@ -400,6 +403,44 @@ void TestMap::failures()
     QCOMPARE(scaleBars(map->axes).size(), std::size_t(1));
     // The soundings are still drawn.
     QVERIFY(byLabel(map->axes, "ProjectPositions"));
+}
+
+// One tile of the drawing answers with more than 16 MiB, or with a small
+// file that unpacks to a picture of 5000 x 5000 pixels: asked for three
+// times, then the one message, no base map, and the scale bar all the same.
+void TestMap::tileTooLargeFailsTheDrawing_data()
+{
+    QTest::addColumn<bool>("bomb");
+    QTest::addColumn<int>("which");  // tile of the plan: 0 first, 1 last
+    QTest::newRow("answer of 48 MiB, first tile") << false << 0;
+    QTest::newRow("answer of 48 MiB, last tile") << false << 1;
+    QTest::newRow("5000 x 5000 picture, first tile") << true << 0;
+    QTest::newRow("5000 x 5000 picture, last tile") << true << 1;
+}
+
+void TestMap::tileTooLargeFailsTheDrawing()
+{
+    QFETCH(bool, bomb);
+    QFETCH(int, which);
+    auto map = mapWithSoundings();
+    const auto [x0, x1] = map->axes->get_xlim();
+    const auto [y0, y1] = map->axes->get_ylim();
+    const tiles::TilePlan plan = tiles::planTiles(
+        tiles::findProvider("Test.Tiles"),
+        {std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1)});
+    QVERIFY(plan.tiles.size() > 1);
+    const QString path = QUrl(which == 0 ? plan.tiles.front().url : plan.tiles.back().url).path();
+    if (bomb) {
+        m_server->setBody(path, TileServer::plainPng(5000, 5000));
+    } else {
+        m_server->setOversized(48LL * 1024 * 1024, false);
+        m_server->setAnswers(path, {TileServer::Answer::Oversized});
+    }
+    addBaseMap(map.get(), "Test.Tiles", 0.56, [this](const QString& t) { m_reports << t; });
+    QCOMPARE(m_reports, QStringList{"Error getting Base Map from provider \nCheck that your PC is cornected to the internet!"});
+    QVERIFY(map->axes->images().empty());
+    QCOMPARE(scaleBars(map->axes).size(), std::size_t(1));
+    QCOMPARE(m_server->requestCount(path), 3);
 }
 
 void TestMap::exactlyOneScaleBarAfterManyDrawings()

@@ -280,6 +280,81 @@ private slots:
         QCOMPARE(out.pixelColor(200, 150), kRed);
     }
 
+    // A limit that is NaN or infinite is refused with an error and the
+    // axes keep the limits they had; the twin's x limits are the main ones.
+    void nonFiniteLimitsRefused_data()
+    {
+        QTest::addColumn<bool>("xAxis");
+        QTest::addColumn<bool>("onTwin");
+        QTest::addColumn<double>("first");
+        QTest::addColumn<double>("second");
+        const double nan = std::nan(""), inf = INFINITY;
+        for (bool x : {true, false}) {
+            const char* axis = x ? "x" : "y";
+            QTest::addRow("%s: NaN first", axis) << x << false << nan << 1.0;
+            QTest::addRow("%s: NaN second", axis) << x << false << 0.0 << nan;
+            QTest::addRow("%s: Infinity", axis) << x << false << 0.0 << inf;
+            QTest::addRow("%s: -Infinity", axis) << x << false << -inf << 1.0;
+            QTest::addRow("%s on the twin: NaN", axis) << x << true << nan << 1.0;
+        }
+    }
+    void nonFiniteLimitsRefused()
+    {
+        QFETCH(bool, xAxis);
+        QFETCH(bool, onTwin);
+        QFETCH(double, first);
+        QFETCH(double, second);
+        MplWidget w;
+        w.axes->set_xlim(-4, 57);
+        w.axes->set_ylim(45, -5);
+        mpl::Axes* twin = w.axes->twinx();
+        twin->set_ylim(0, 4.2);
+        mpl::Axes* ax = onTwin ? twin : w.axes;
+        const auto xBefore = ax->get_xlim();
+        const auto yBefore = ax->get_ylim();
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, xAxis ? ax->set_xlim(first, second) : ax->set_ylim(first, second));
+        QCOMPARE(ax->get_xlim(), xBefore);
+        QCOMPARE(ax->get_ylim(), yBefore);
+        QCOMPARE(w.axes->get_xlim(), std::pair(-4.0, 57.0));
+        QVERIFY(w.axes->yaxis_inverted());
+    }
+
+    // x and y of different lengths: an error, and nothing is added or changed.
+    void curveOfUnequalLengthsRefused()
+    {
+        MplWidget w;
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, w.axes->plot({0, 1, 2}, {5, 6}));
+        QVERIFY(w.axes->lines().empty());
+        QCOMPARE(w.figCanvas->plottableCount(), 0);
+        mpl::Line2D* line = w.axes->plot({0, 1}, {5, 6});
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, line->set_data({0, 1, 2}, {7}));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, line->set_data({}, {7}));
+        QCOMPARE(line->get_xdata(), (std::vector<double>{0, 1}));
+        QCOMPARE(line->get_ydata(), (std::vector<double>{5, 6}));
+        line->set_data({0, 1, 2}, {1, 2, 3});
+        QCOMPARE(line->get_ydata(), (std::vector<double>{1, 2, 3}));
+    }
+
+    // A NaN inside a curve is kept and leaves a gap: the segments to and
+    // from it are not drawn, the others are.
+    void nanLeavesAGapInACurve()
+    {
+        auto fig = boxedFigure();
+        mpl::Axes* ax = fig->axes()[0];
+        ax->set_xlim(0, 4);
+        ax->set_ylim(0, 2);
+        const double nan = std::nan("");
+        mpl::Line2D* line = ax->plot({0, 1, 2, 3, 4}, {1, 1, nan, 1, 1}, {.linewidth = 4, .color = "r"});
+        QVERIFY(std::isnan(line->get_ydata()[2]));
+        const QImage out = fig->renderImage(QSize(400, 300));
+        // Axes: x 40..360 (80 px per unit), y = 1 at 150 px.
+        const auto at = [&](double x) { return out.pixelColor(int(40 + 80 * x), 150); };
+        QCOMPARE(at(0.5), kRed);
+        QCOMPARE(at(3.5), kRed);
+        QCOMPARE(at(1.5), QColor(Qt::white));
+        QCOMPARE(at(2.5), QColor(Qt::white));
+    }
+
     void saveWritesReadableFiles_data()
     {
         QTest::addColumn<QString>("name");

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <cmath>
 #include <cstdio>
@@ -108,6 +110,14 @@ private slots:
     void failedConnectionFailsAtOnce();
     void silentServerTimesOut();
     void oneMissingTileFailsTheWholeDrawing();
+    void tilesFetchedOneAfterTheOther();
+    void answerLongerThanTheLimitIsDropped_data();
+    void answerLongerThanTheLimitIsDropped();
+    void pictureSizeLimit_data();
+    void pictureSizeLimit();
+    void waitEndedByQuittingFails();
+    void stitchingRefusesAMissingTile_data();
+    void stitchingRefusesAMissingTile();
     void cacheServesARefresh();
     void stitchedPictureShowsEachTileInPlace();
     void requestsNameTheProgram();
@@ -458,6 +468,172 @@ void TestTiles::oneMissingTileFailsTheWholeDrawing()
     QVERIFY_THROWS_EXCEPTION(LumoraError, fetchBaseMap(p, view));
 }
 
+// The tiles of a drawing are asked for one at a time, in the plan's order
+// (row by row, west to east), even when each answer takes a while.
+void TestTiles::tilesFetchedOneAfterTheOther()
+{
+    useCatalogue({{"Tiles", QJsonObject{{"url", m_server->baseUrl() + "/serial/{z}/{x}/{y}.png"}, {"max_zoom", 19}}}});
+    const TileProvider p = findProvider("Test.Tiles");
+    const MercatorExtent view = viewAround(10.0, 56.0, 10000.0, 6000.0);
+    const TilePlan plan = planTiles(p, view);
+    QVERIFY(plan.tiles.size() >= 4);
+    m_server->setAnswerDelay(40);
+    const BaseMapPicture pic = fetchBaseMap(p, view);
+    QVERIFY(!pic.image.isNull());
+    QCOMPARE(m_server->maxOpenRequests(), 1);
+    QStringList asked, planned;
+    for (const TileServer::Request& r : m_server->log())
+        asked << r.path;
+    for (const auto& tile : plan.tiles)
+        planned << QUrl(tile.url).path();
+    QCOMPARE(asked, planned);
+}
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+// A PNG made exactly `size` bytes long by bytes after its end, which
+// readers of the picture pass over.
+QByteArray pngOfLength(qint64 size)
+{
+    QByteArray png = TileServer::plainPng(256, 256);
+    png.append(QByteArray(size - png.size(), '\0'));
+    return png;
+}
+
+}  // namespace
+
+// An answer longer than 16 MiB is dropped as it passes that length, not
+// read to its end; it counts as no image, so it is asked for three times.
+void TestTiles::answerLongerThanTheLimitIsDropped_data()
+{
+    QTest::addColumn<int>("kind");  // 0 streamed with its length, 1 streamed without, 2 exact body
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("64 MiB, length declared") << 0 << 64 * MiB << 3 << false;
+    QTest::newRow("64 MiB, no length given") << 1 << 64 * MiB << 3 << false;
+    QTest::newRow("a picture of exactly 16 MiB") << 2 << 16 * MiB << 1 << true;
+    QTest::newRow("a picture of 16 MiB and one byte") << 2 << 16 * MiB + 1 << 3 << false;
+}
+
+void TestTiles::answerLongerThanTheLimitIsDropped()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, bytes);
+    QFETCH(int, requests);
+    QFETCH(bool, ok);
+    const QString path = QStringLiteral("/long/%1/1/0/0.png").arg(QTest::currentDataTag()).replace(' ', '_');
+    if (kind == 2) {
+        m_server->setBody(path, pngOfLength(bytes));
+    } else {
+        m_server->setOversized(bytes, kind == 0);
+        m_server->setAnswers(path, {TileServer::Answer::Oversized});
+    }
+    QString failure;
+    try {
+        const std::vector<QImage> images = TileFetcher().fetch({m_server->baseUrl() + path});
+        QCOMPARE(images.front().size(), QSize(256, 256));
+    } catch (const LumoraError& e) {
+        failure = e.message();
+    }
+    QCOMPARE(failure.isEmpty(), ok);
+    QCOMPARE(m_server->requestCount(path), requests);
+    if (!ok)
+        QVERIFY2(failure.contains("No image"), qPrintable(failure));
+    // A streamed answer was cut off near the limit, far from its end.
+    for (qint64 sent : m_server->oversizedSent())
+        QVERIFY2(sent < 16 * MiB + 16 * MiB, qPrintable(QString::number(sent)));
+}
+
+// A picture wider or higher than 4096 pixels is no tile, however small its
+// file (the last row: a few hundred bytes that would unpack to 5000 x 5000).
+void TestTiles::pictureSizeLimit_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("4096 x 8") << 4096 << 8 << true;
+    QTest::newRow("8 x 4096") << 8 << 4096 << true;
+    QTest::newRow("4097 x 8") << 4097 << 8 << false;
+    QTest::newRow("8 x 4097") << 8 << 4097 << false;
+    QTest::newRow("5000 x 5000 in a small file") << 5000 << 5000 << false;
+}
+
+void TestTiles::pictureSizeLimit()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, ok);
+    const QByteArray png = TileServer::plainPng(width, height);
+    QVERIFY(png.size() < 100 * 1024);
+    QCOMPARE(decodeTile(png, 4096).isNull(), !ok);
+    const QString path = QStringLiteral("/size/%1x%2/1/0/0.png").arg(width).arg(height);
+    m_server->setBody(path, png);
+    bool fetched = false;
+    try {
+        fetched = TileFetcher().fetch({m_server->baseUrl() + path}).front().size() == QSize(width, height);
+    } catch (const LumoraError& e) {
+        QVERIFY2(e.message().contains("No image"), qPrintable(e.message()));
+    }
+    QCOMPARE(fetched, ok);
+    QCOMPARE(m_server->requestCount(path), ok ? 1 : 3);
+}
+
+// The application quits while a later tile is still on its way (the window
+// closed during a fetch): the wait ends early, and the fetch fails instead
+// of handing back a picture with a hole.  Run in a child process, since a
+// quit ends every later wait of the process too.
+void TestTiles::waitEndedByQuittingFails()
+{
+    const QString first = "/quit/2/1/1.png";
+    const QString second = "/quit/2/2/1.png";
+    m_server->setAnswers(second, {TileServer::Answer::Silent});
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--quit-child", m_server->baseUrl() + first, m_server->baseUrl() + second});
+    QVERIFY(waitFor(child, 30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    QVERIFY2(out.startsWith("failed after "), qPrintable(out));
+    // The quit, not the request's time limit of 20 s, ended the wait.
+    QVERIFY2(out.section(' ', 2, 2).toInt() < 10000, qPrintable(out));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(m_server->requestCount(first), 1);
+    QCOMPARE(m_server->requestCount(second), 1);
+}
+
+void TestTiles::stitchingRefusesAMissingTile_data()
+{
+    QTest::addColumn<int>("missing");  // -1: none
+    QTest::newRow("all four there") << -1;
+    QTest::newRow("first missing") << 0;
+    QTest::newRow("last missing") << 3;
+    QTest::newRow("one in between missing") << 2;
+}
+
+void TestTiles::stitchingRefusesAMissingTile()
+{
+    QFETCH(int, missing);
+    TilePlan plan;
+    plan.block = TileBlock{3, 4, 5, 2, 3};
+    for (int y = 2; y <= 3; ++y)
+        for (int x = 4; x <= 5; ++x)
+            plan.tiles.push_back({x, y, {}});
+    std::vector<QImage> tiles;
+    for (const auto& t : plan.tiles)
+        tiles.push_back(TileServer::tileImage(3, t.x, t.y));
+    if (missing >= 0)
+        tiles[std::size_t(missing)] = QImage();
+    if (missing >= 0) {
+        QVERIFY_THROWS_EXCEPTION(LumoraError, stitchTiles(plan, tiles));
+    } else {
+        const QImage picture = stitchTiles(plan, tiles);
+        QCOMPARE(picture.size(), QSize(512, 512));
+    }
+}
+
 void TestTiles::cacheServesARefresh()
 {
     useCatalogue({{"Tiles", QJsonObject{{"url", m_server->baseUrl() + "/cache/{z}/{x}/{y}.png"}, {"max_zoom", 19}}}});
@@ -611,10 +787,42 @@ static int cacheChild(int argc, char** argv)
     return 0;
 }
 
+// Fetches the tiles at argv[2], argv[3], ... from inside the running event
+// loop, as the program does, and quits the application one second in;
+// reports whether the fetch failed and after how many ms.
+static int quitChild(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList urls;
+    for (int i = 2; i < argc; ++i)
+        urls << QString::fromLocal8Bit(argv[i]);
+    FetchOptions options;
+    options.timeoutMs = 20000;
+    QTimer::singleShot(0, &app, [&] {
+        QTimer::singleShot(1000, &app, &QCoreApplication::quit);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            const std::vector<QImage> images = TileFetcher(options).fetch(urls);
+            int null = 0;
+            for (const QImage& i : images)
+                null += i.isNull() ? 1 : 0;
+            std::printf("fetched %d tiles, %d of them null\n", static_cast<int>(images.size()), null);
+        } catch (const LumoraError& e) {
+            std::printf("failed after %d ms: %s\n", static_cast<int>(clock.elapsed()), e.what());
+        }
+        std::fflush(stdout);
+    });
+    app.exec();
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 2 && qstrcmp(argv[1], "--cache-child") == 0)
         return cacheChild(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--quit-child") == 0)
+        return quitChild(argc, argv);
     QApplication app(argc, argv);
     TestTiles test;
     return QTest::qExec(&test, argc, argv);

@@ -44,12 +44,22 @@ static void plotSection(MyApp& app, MplWidget* widget, QComboBox* selector, bool
     LineModelsClass& line = app.Proj->Lines[std::size_t(LineIdx)];
     const RClickClass& RC = app.RC;
     const QString instument = instrumentText(app.Proj->InstrumetType);
-    if (interp && line.profile_coor.size() > 1)
-        line.PlotSecInterp(widget, RC.cmap_active, RC.cmin, RC.cmax, RC.BarWidth, RC.DOI_Line, RC.DatFit_Line,
-                           RC.YaxesElev, xFlip, instument);
-    else
-        line.PlotSecBars(widget, RC.cmap_active, RC.cmin, RC.cmax, RC.BarWidth, RC.DOI_Line, RC.DatFit_Line,
-                         RC.YaxesElev, xFlip, instument);
+    try {
+        if (interp && line.profile_coor.size() > 1)
+            line.PlotSecInterp(widget, RC.cmap_active, RC.cmin, RC.cmax, RC.BarWidth, RC.DOI_Line, RC.DatFit_Line,
+                               RC.YaxesElev, xFlip, instument);
+        else
+            line.PlotSecBars(widget, RC.cmap_active, RC.cmin, RC.cmax, RC.BarWidth, RC.DOI_Line, RC.DatFit_Line,
+                             RC.YaxesElev, xFlip, instument);
+    } catch (...) {
+        // The drawing stopped (a line with values that are not numbers
+        // stops before it draws anything).  The set-up has cleared the main
+        // axes, but the misfit axes of the section drawn before is still in
+        // the figure: it goes too, so that the canvas shows the cleared axes
+        // and nothing of another line.  The action then ends with the error.
+        line.Add_Remove_DataFit(widget, false);
+        throw;
+    }
     widget->toolbar->update();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace lumora {
@@ -149,18 +150,37 @@ AxisRange sectionYLimits(std::span<const double> doi, std::span<const double> to
 {
     if (doi.empty())
         return {};
+    // Largest and smallest with a value that is not a number carried
+    // through: one NaN anywhere makes the range NaN, wherever it stands.
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto lower = [](double a, double b) { return std::isnan(a) || std::isnan(b) ? nan : std::min(a, b); };
+    const auto higher = [](double a, double b) { return std::isnan(a) || std::isnan(b) ? nan : std::max(a, b); };
+    AxisRange y;
     if (elevation) {
         if (topo.size() != doi.size())
             throw LumoraError(QStringLiteral("DOI and elevation sequences differ in length"));
         double lowest = topo[0] - doi[0];
         double highest = topo[0];
         for (std::size_t k = 1; k < doi.size(); ++k) {
-            lowest = std::min(lowest, topo[k] - doi[k]);
-            highest = std::max(highest, topo[k]);
+            lowest = lower(lowest, topo[k] - doi[k]);
+            highest = higher(highest, topo[k]);
         }
-        return {lowest - doiBuffer, highest + 5.0};
+        y = {lowest - doiBuffer, highest + 5.0};
+    } else {
+        double deepest = doi[0];
+        for (std::size_t k = 1; k < doi.size(); ++k)
+            deepest = higher(deepest, doi[k]);
+        y = {deepest + doiBuffer, -5.0};
     }
-    return {*std::max_element(doi.begin(), doi.end()) + doiBuffer, -5.0};
+    if (!std::isfinite(y.lower) || !std::isfinite(y.upper))
+        throw LumoraError(QStringLiteral("The section's %1 range (%2 to %3) is not finite: "
+                                         "the line has %4 that are not finite numbers")
+                              .arg(elevation ? QStringLiteral("elevation") : QStringLiteral("depth"))
+                              .arg(y.lower)
+                              .arg(y.upper)
+                              .arg(elevation ? QStringLiteral("DOI or elevation values")
+                                             : QStringLiteral("DOI values")));
+    return y;
 }
 
 AxisRange interpXLimits(std::span<const double> profile, double barWidth)

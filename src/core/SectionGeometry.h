@@ -81,7 +81,9 @@ std::vector<SectionRect> barRectangles(const LineModelsClass& line, double barWi
 // ----- both sections -----
 
 // y range (bottom, top): depth axis (largest DOI + buffer, -5); elevation
-// axis (smallest topo - DOI, minus buffer; largest topo + 5).
+// axis (smallest topo - DOI, minus buffer; largest topo + 5).  Throws
+// LumoraError when either end is not a finite number (a DOI or elevation
+// that is NaN or infinite, in any sounding).
 AxisRange sectionYLimits(std::span<const double> doi, std::span<const double> topo,
                          double doiBuffer, bool elevation);
 

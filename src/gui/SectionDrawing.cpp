@@ -28,9 +28,8 @@ lumora::LogNorm colourNorm(double cmin, double cmax)
     return {cmin, cmax};
 }
 
-void setYAxis(mpl::Axes* ax, const LineModelsClass& line, double doiBuffer, bool elevation)
+void setYAxis(mpl::Axes* ax, const lumora::AxisRange& y, bool elevation)
 {
-    const lumora::AxisRange y = lumora::sectionYLimits(line.doi, line.topo, doiBuffer, elevation);
     ax->set_ylabel(elevation ? kElevationLabel : kDepthLabel, kAxisLabelSize);
     ax->set_ylim(y.lower, y.upper);
 }
@@ -100,11 +99,15 @@ void LineModelsClass::PlotSecBars(MplWidget* PlotWidget, const lumora::ColorMap&
                                   double cmax, double BarWidth, bool DOIline, bool DataFitLine,
                                   bool YaxesElev, bool xFlip, const QString& instument)
 {
+    // Everything that can fail is worked out before the first change to the
+    // axes: a line whose y range is no finite number (a DOI or elevation
+    // that is NaN or infinite) stops here with nothing drawn.
     const double doiBuffer = lumora::barDoiBuffer(instument);
     const lumora::BarEdges edges = lumora::barEdges(profile_coor, BarWidth);
     const lumora::LogNorm norm = colourNorm(cmin, cmax);
     const std::vector<lumora::SectionRect> rects =
         lumora::barRectangles(*this, BarWidth, doiBuffer, YaxesElev);
+    const lumora::AxisRange y = lumora::sectionYLimits(doi, topo, doiBuffer, YaxesElev);
 
     setXAxis(PlotWidget, lumora::barXRange(profile_coor, edges), xFlip);
 
@@ -116,7 +119,7 @@ void LineModelsClass::PlotSecBars(MplWidget* PlotWidget, const lumora::ColorMap&
     }
     PlotWidget->axes->add_rectangles(std::move(patches));
 
-    setYAxis(PlotWidget->axes, *this, doiBuffer, YaxesElev);
+    setYAxis(PlotWidget->axes, y, YaxesElev);
     Add_Remove_DataFit(PlotWidget, DataFitLine);
     Add_Remove_DOI_Line(PlotWidget, YaxesElev, DOIline);
 }
@@ -128,6 +131,7 @@ mpl::AxesImage* LineModelsClass::PlotSecInterp(MplWidget* PlotWidget, const lumo
 {
     const double doiBuffer = lumora::interpDoiBuffer(instument);
     const lumora::LogNorm norm = colourNorm(cmin, cmax);
+    const lumora::AxisRange y = lumora::sectionYLimits(doi, topo, doiBuffer, YaxesElev);
     const GridXYZ* grid = &sectionGrid(PlotWidget, {lumora::sectionSamples(*this, doiBuffer, YaxesElev),
                                                     lumora::interpBlankingLimits(*this, doiBuffer, YaxesElev),
                                                     profile_coor, YaxesElev});
@@ -145,7 +149,7 @@ mpl::AxesImage* LineModelsClass::PlotSecInterp(MplWidget* PlotWidget, const lumo
         QStringLiteral("Interp_section"));
 
     setXAxis(PlotWidget, lumora::interpXLimits(profile_coor, BarWidth), xFlip);
-    setYAxis(PlotWidget->axes, *this, doiBuffer, YaxesElev);
+    setYAxis(PlotWidget->axes, y, YaxesElev);
     Add_Remove_DataFit(PlotWidget, DataFitLine);
     Add_Remove_DOI_Line(PlotWidget, YaxesElev, DOIline);
     return image;

@@ -2,21 +2,22 @@
 
 #include "Lumora_Functions.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
-#include <deque>
-#include <functional>
+#include <memory>
+#include <optional>
 
 #ifndef LUMORA_VERSION
 #define LUMORA_VERSION "0"
@@ -68,143 +69,164 @@ void TileCache::store(const QString& url, const QByteArray& data)
 
 TileFetcher::TileFetcher(FetchOptions options) : m_options(options)
 {
-    m_options.parallel = std::max(1, m_options.parallel);
     m_options.attempts = std::max(1, m_options.attempts);
     m_options.timeoutMs = std::max(1, m_options.timeoutMs);
+    m_options.maxAnswerBytes = std::max<qint64>(1, m_options.maxAnswerBytes);
+    m_options.maxTileSide = std::max(1, m_options.maxTileSide);
 }
 
 QString TileFetcher::userAgent() { return QStringLiteral("LumoraViewer/" LUMORA_VERSION); }
 
-namespace {
-
-QImage decodeTile(const QByteArray& data)
+QImage decodeTile(const QByteArray& data, int maxSide)
 {
+    if (data.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    // The size from the picture's header, before any pixel is decoded: a
+    // small answer may unpack to a picture far too large to hold.  A
+    // picture that does not tell its size is no tile either.
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > maxSide || size.height() > maxSide)
+        return {};
     QImage image;
-    if (data.isEmpty() || !image.loadFromData(data))
+    if (!reader.read(&image) || image.isNull() || image.width() > maxSide || image.height() > maxSide)
         return {};
     return image;
 }
 
+namespace {
+
+// How one request ended.
+struct Answer {
+    enum class Kind { Tile, Retry, Fail };
+    Kind kind = Kind::Fail;
+    QImage image;
+    QByteArray data;
+    QString why;
+};
+
 }  // namespace
+
+// One request for one tile, waited for in a local event loop.  The answer
+// is read as it comes and the request is dropped as soon as its header
+// announces more than the size limit or what has come grows past it, so no
+// more than that is ever held.
+static Answer requestTile(QNetworkAccessManager& network, const QString& url, const FetchOptions& options)
+{
+    QNetworkRequest req{QUrl(url)};
+    req.setHeader(QNetworkRequest::UserAgentHeader, TileFetcher::userAgent());
+    QNetworkReply* reply = network.get(req);
+    const std::unique_ptr<QNetworkReply> owner(reply);  // deleting a reply that runs cancels it
+    reply->setReadBufferSize(std::min<qint64>(options.maxAnswerBytes + 1, qint64(1) << 20));
+
+    QEventLoop loop;
+    QByteArray data;
+    bool finished = false, timedOut = false, tooLarge = false;
+    const auto stopTooLarge = [&] {
+        if (tooLarge)
+            return;
+        tooLarge = true;
+        data.clear();
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && declared.toLongLong() > options.maxAnswerBytes)
+            stopTooLarge();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (tooLarge)
+            return;
+        const qint64 room = options.maxAnswerBytes - data.size();
+        data += reply->read(std::min(room + 1, reply->bytesAvailable()));
+        if (data.size() > options.maxAnswerBytes)
+            stopTooLarge();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    timer.start(options.timeoutMs);
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    timer.stop();
+
+    Answer answer;
+    if (!finished) {
+        // The wait ended without an answer: the application is quitting.
+        reply->disconnect();
+        answer.why = QStringLiteral("The wait for %1 ended before the tile arrived").arg(url);
+        return answer;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (timedOut) {
+        answer.why = QStringLiteral("No answer within %1 s from %2").arg(options.timeoutMs / 1000.0).arg(url);
+    } else if (!status.isValid()) {
+        answer.why = QStringLiteral("Cannot reach %1: %2").arg(url, reply->errorString());
+    } else if (status.toInt() == 404) {
+        answer.why = QStringLiteral("Tile not found: %1").arg(url);
+    } else if (status.toInt() < 200 || status.toInt() >= 300) {
+        answer.kind = Answer::Kind::Retry;
+        answer.why = QStringLiteral("HTTP %1 from %2").arg(status.toInt()).arg(url);
+    } else if (tooLarge) {
+        answer.kind = Answer::Kind::Retry;
+        answer.why = QStringLiteral("No image from %1: the answer is larger than %2 bytes")
+                         .arg(url)
+                         .arg(options.maxAnswerBytes);
+    } else {
+        if (data.size() <= options.maxAnswerBytes)
+            data += reply->read(std::min(options.maxAnswerBytes - data.size() + 1, reply->bytesAvailable()));
+        answer.image = data.size() > options.maxAnswerBytes ? QImage() : decodeTile(data, options.maxTileSide);
+        if (answer.image.isNull()) {
+            answer.kind = Answer::Kind::Retry;
+            answer.why = QStringLiteral("No image from %1").arg(url);
+        } else {
+            answer.kind = Answer::Kind::Tile;
+            answer.data = std::move(data);
+        }
+    }
+    return answer;
+}
 
 std::vector<QImage> TileFetcher::fetch(const QStringList& urls)
 {
     std::vector<QImage> images(urls.size());
-    std::deque<int> waiting;
+    std::optional<QNetworkAccessManager> network;
+    // One tile after the other, in the order given; each request has its
+    // own time limit.
     for (int i = 0; i < urls.size(); ++i) {
         if (const auto cached = TileCache::instance().find(urls[i])) {
-            images[i] = decodeTile(*cached);
+            images[i] = decodeTile(*cached, m_options.maxTileSide);
             if (!images[i].isNull())
                 continue;
         }
-        waiting.push_back(i);
+        if (!network)
+            network.emplace();
+        for (int attempt = 1;; ++attempt) {
+            Answer answer = requestTile(*network, urls[i], m_options);
+            if (answer.kind == Answer::Kind::Tile) {
+                images[i] = std::move(answer.image);
+                TileCache::instance().store(urls[i], answer.data);
+                break;
+            }
+            if (answer.kind == Answer::Kind::Fail || attempt >= m_options.attempts)
+                throw LumoraError(answer.why);
+        }
     }
-    if (waiting.empty())
-        return images;
-
-    QNetworkAccessManager network;
-    QEventLoop loop;
-    std::vector<int> tries(urls.size(), 0);
-    QList<QPointer<QNetworkReply>> inFlight;
-    QString failure;
-
-    const auto finishAll = [&] {
-        // Drops every open request.  Each is taken off the list first and
-        // never is the request whose end is being handled, so deleting it
-        // here is safe; deleting cancels it without reporting back.
-        const auto open = inFlight;
-        inFlight.clear();
-        for (const QPointer<QNetworkReply>& reply : open)
-            if (reply) {
-                reply->disconnect();
-                delete reply.data();
-            }
-        loop.quit();
-    };
-
-    std::function<void(int)> request;
-    const auto startMore = [&] {
-        while (failure.isEmpty() && !waiting.empty() && inFlight.size() < m_options.parallel) {
-            const int i = waiting.front();
-            waiting.pop_front();
-            request(i);
-        }
-        if (inFlight.isEmpty())
-            loop.quit();
-    };
-
-    const auto fail = [&](const QString& why) {
-        if (failure.isEmpty())
-            failure = why;
-        finishAll();
-    };
-
-    const auto retryOrFail = [&](int i, const QString& why) {
-        if (tries[i] < m_options.attempts)
-            waiting.push_front(i);  // again at once, before the others
-        else
-            failure = why;
-    };
-
-    const auto onFinished = [&](QNetworkReply* reply, int i, bool timedOut) {
-        inFlight.removeAll(reply);
-        reply->deleteLater();
-        const QString url = urls[i];
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (timedOut) {
-            failure = QStringLiteral("No answer within %1 s from %2").arg(m_options.timeoutMs / 1000.0).arg(url);
-        } else if (!status.isValid()) {
-            failure = QStringLiteral("Cannot reach %1: %2").arg(url, reply->errorString());
-        } else if (status.toInt() == 404) {
-            failure = QStringLiteral("Tile not found: %1").arg(url);
-        } else if (status.toInt() < 200 || status.toInt() >= 300) {
-            retryOrFail(i, QStringLiteral("HTTP %1 from %2").arg(status.toInt()).arg(url));
-        } else {
-            const QByteArray data = reply->readAll();
-            const QImage image = decodeTile(data);
-            if (image.isNull()) {
-                retryOrFail(i, QStringLiteral("No image from %1").arg(url));
-            } else {
-                images[i] = image;
-                TileCache::instance().store(url, data);
-            }
-        }
-        if (!failure.isEmpty())
-            fail(failure);
-        else
-            startMore();
-    };
-
-    request = [&](int i) {
-        ++tries[i];
-        QNetworkRequest req{QUrl(urls[i])};
-        req.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
-        QNetworkReply* reply = network.get(req);
-        inFlight.append(reply);
-        auto* timer = new QTimer(reply);
-        timer->setSingleShot(true);
-        auto timedOut = std::make_shared<bool>(false);
-        QObject::connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
-            *timedOut = true;
-            reply->abort();
-        });
-        QObject::connect(reply, &QNetworkReply::finished, &loop,
-                         [&onFinished, reply, i, timedOut] { onFinished(reply, i, *timedOut); });
-        timer->start(m_options.timeoutMs);
-    };
-
-    startMore();
-    // A last guard on the wait as a whole; each request already has its own
-    // limit, so this only matters if a request were never to end.
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, [&] { fail(QStringLiteral("The tiles did not arrive in time")); });
-    guard.start(m_options.timeoutMs * m_options.attempts * static_cast<int>(std::min<qsizetype>(urls.size(), 1000)) + 1000);
-    if (!inFlight.isEmpty())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    finishAll();
-    if (!failure.isEmpty())
-        throw LumoraError(failure);
+    // Whatever ended the waiting, a fetch with a tile missing has failed.
+    for (int i = 0; i < urls.size(); ++i)
+        if (images[i].isNull())
+            throw LumoraError(QStringLiteral("No tile from %1").arg(urls[i]));
     return images;
 }
 
@@ -214,7 +236,8 @@ QImage stitchTiles(const tiles::TilePlan& plan, const std::vector<QImage>& tiles
 {
     const int columns = plan.block.columns();
     const int rows = plan.block.rows();
-    if (tiles.empty() || static_cast<int>(tiles.size()) != columns * rows || tiles.front().isNull())
+    if (tiles.empty() || static_cast<int>(tiles.size()) != columns * rows
+        || std::any_of(tiles.begin(), tiles.end(), [](const QImage& t) { return t.isNull(); }))
         throw LumoraError(QStringLiteral("The tiles do not fill their block"));
     const QSize tileSize = tiles.front().size();
     QImage picture(tileSize.width() * columns, tileSize.height() * rows, QImage::Format_ARGB32_Premultiplied);

@@ -42,20 +42,24 @@ private:
 };
 
 struct FetchOptions {
-    int timeoutMs = 15000;  // per request
-    int parallel = 2;       // requests in flight at once (public services ask for at most two)
-    int attempts = 3;       // a tile is asked for at most this often
+    int timeoutMs = 15000;                   // per request
+    int attempts = 3;                        // a tile is asked for at most this often
+    qint64 maxAnswerBytes = 16 * 1024 * 1024;  // a longer answer is dropped as it passes this
+    int maxTileSide = 4096;                  // pixels; a larger picture is no tile
 };
 
 class TileFetcher {
 public:
     explicit TileFetcher(FetchOptions options = {});
 
-    // The tiles at the given addresses, in the same order.  A tile already
-    // fetched during this run comes from the cache.  A service answer other
-    // than 404 that is an HTTP error or no image is asked again, up to
+    // The tiles at the given addresses, in the same order, fetched one
+    // after the other.  A tile already fetched during this run comes from
+    // the cache.  A service answer other than 404 that is an HTTP error or
+    // no image (not a picture, an answer longer than `maxAnswerBytes`, a
+    // picture wider or higher than `maxTileSide`) is asked again, up to
     // `attempts` times in all; a 404, the last failed attempt, a failed
-    // connection or a request over its time limit throws LumoraError.
+    // connection, a request over its time limit, or a wait that ends with a
+    // tile missing (the application quitting) throws LumoraError.
     std::vector<QImage> fetch(const QStringList& urls);
 
     // "LumoraViewer/<version>", sent with every request.
@@ -65,8 +69,14 @@ private:
     FetchOptions m_options;
 };
 
+// The picture in `data`, or a null image when it is none or is wider or
+// higher than `maxSide` pixels.  The size is read from the picture's header
+// before anything is decoded.
+QImage decodeTile(const QByteArray& data, int maxSide);
+
 // The tiles of a plan joined into one picture covering the whole block
 // (rows top to bottom, columns west to east, each tile the size of the first).
+// Throws LumoraError unless there is one tile per cell and none is null.
 QImage stitchTiles(const tiles::TilePlan& plan, const std::vector<QImage>& tiles);
 
 // A base-map picture ready to be placed at its Web Mercator bounds.

@@ -240,11 +240,20 @@ void Line2D::apply()
     changed();
 }
 
+// A curve needs one y for every x.
+static void requireSameLength(const std::vector<double>& x, const std::vector<double>& y)
+{
+    if (x.size() != y.size())
+        throw std::invalid_argument("x and y must have same first dimension, but have shapes (" +
+                                    std::to_string(x.size()) + ",) and (" + std::to_string(y.size()) + ",)");
+}
+
 void Line2D::set_data(const std::vector<double>& x, const std::vector<double>& y)
 {
+    requireSameLength(x, y);
     m_x = x;
     m_y = y;
-    const std::size_t n = std::min(x.size(), y.size());
+    const std::size_t n = x.size();
     QVector<double> t(static_cast<qsizetype>(n)), kx(static_cast<qsizetype>(n)), vy(static_cast<qsizetype>(n));
     for (std::size_t i = 0; i < n; ++i) {
         t[qsizetype(i)] = double(i);
@@ -445,8 +454,16 @@ void Axes::setLimitsInternal(QCPAxis* axis, double a, double b)
     m_adjusting = false;
 }
 
+// Limits must be finite numbers; a NaN or infinite one is refused.
+static void requireFiniteLimits(double a, double b)
+{
+    if (!std::isfinite(a) || !std::isfinite(b))
+        throw std::invalid_argument("Axis limits cannot be NaN or Inf");
+}
+
 void Axes::set_xlim(double left, double right)
 {
+    requireFiniteLimits(left, right);
     if (m_parentAxes)
         return m_parentAxes->set_xlim(left, right);
     m_wantX = {left, right};
@@ -459,6 +476,7 @@ void Axes::set_xlim(double left, double right)
 
 void Axes::set_ylim(double bottom, double top)
 {
+    requireFiniteLimits(bottom, top);
     m_wantY = {bottom, top};
     m_yAuto = false;
     setLimitsInternal(m_y, bottom, top);
@@ -850,6 +868,7 @@ QColor Axes::nextCycleColor()
 
 Line2D* Axes::plot(const std::vector<double>& x, const std::vector<double>& y, const LineProps& p)
 {
+    requireSameLength(x, y);  // before the curve is made: a refused curve leaves nothing behind
     auto* curve = new detail::CurvePlottable(m_x, m_y);
     curve->setAntialiased(true);
     curve->setAntialiasedScatters(true);

@@ -107,6 +107,8 @@ struct LineProps {
 class Line2D : public Artist {
     Q_OBJECT
 public:
+    // x and y of different lengths throw std::invalid_argument.  A NaN
+    // value is kept and leaves a gap in the curve.
     void set_data(const std::vector<double>& x, const std::vector<double>& y);
     const std::vector<double>& get_xdata() const { return m_x; }
     const std::vector<double>& get_ydata() const { return m_y; }
@@ -269,7 +271,8 @@ public:
     void clear();
 
     // Limits: the first value is shown at the left / bottom, so
-    // set_ylim(50, -5) gives a downward axis.
+    // set_ylim(50, -5) gives a downward axis.  A limit that is NaN or
+    // infinite throws std::invalid_argument and changes nothing.
     void set_xlim(double left, double right);
     void set_ylim(double bottom, double top);
     std::pair<double, double> get_xlim() const;
@@ -311,7 +314,8 @@ public:
 
     void set_facecolor(const QColor& c);
 
-    // Drawing.
+    // Drawing.  plot() with x and y of different lengths throws
+    // std::invalid_argument and adds nothing.
     Line2D* plot(const std::vector<double>& x, const std::vector<double>& y, const LineProps& p = {});
     RectangleCollection* add_rectangles(std::vector<RectPatch> patches, const QString& label = {},
                                         double zorder = 1.0);

@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
 
 TileServer::TileServer(QObject* parent) : QObject(parent), m_server(new QTcpServer(this))
 {
@@ -30,6 +33,25 @@ QString TileServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1
 void TileServer::setAnswers(const QString& path, const QList<Answer>& answers) { m_answers.insert(path, answers); }
 
 void TileServer::setDefaultAnswer(Answer answer) { m_default = answer; }
+
+void TileServer::setBody(const QString& path, const QByteArray& body) { m_bodies.insert(path, body); }
+
+void TileServer::setOversized(qint64 bytes, bool declared)
+{
+    m_oversizedBytes = bytes;
+    m_oversizedDeclared = declared;
+}
+
+QByteArray TileServer::plainPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    image.fill(1);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 int TileServer::requestCount(const QString& path) const
 {
@@ -86,8 +108,38 @@ void TileServer::onReadyRead(QTcpSocket* socket)
                 request.userAgent = line.mid(colon + 1).trimmed();
         }
         m_log.append(request);
-        reply(socket, request.path, nextAnswer(request.path));
+        m_maxOpen = std::max(m_maxOpen, ++m_open);
+        if (m_delayMs > 0)
+            QTimer::singleShot(m_delayMs, socket, [this, socket, path = request.path] { answer(socket, path); });
+        else
+            answer(socket, request.path);
     }
+}
+
+void TileServer::answer(QTcpSocket* socket, const QString& path)
+{
+    --m_open;
+    if (m_answerLimit >= 0 && m_answered >= m_answerLimit)
+        return;  // silent from now on
+    ++m_answered;
+    reply(socket, path, nextAnswer(path));
+}
+
+// Writes the next chunks of an Oversized answer while the client reads them;
+// a client that drops the request closes the connection and ends it.
+void TileServer::stream(QTcpSocket* socket, int slot)
+{
+    constexpr qint64 chunk = 256 * 1024;
+    static const QByteArray filler(chunk, 'x');
+    qint64& sent = m_oversizedSent[slot];
+    while (sent < m_oversizedBytes && socket->state() == QAbstractSocket::ConnectedState
+           && socket->bytesToWrite() < 4 * chunk) {
+        const qint64 n = std::min(chunk, m_oversizedBytes - sent);
+        socket->write(filler.constData(), n);
+        sent += n;
+    }
+    if (sent >= m_oversizedBytes && !m_oversizedDeclared && socket->bytesToWrite() == 0)
+        socket->disconnectFromHost();
 }
 
 TileServer::Answer TileServer::nextAnswer(const QString& path)
@@ -106,9 +158,25 @@ void TileServer::reply(QTcpSocket* socket, const QString& path, Answer answer)
     QByteArray status = "200 OK";
     QByteArray type = "image/png";
     QByteArray body;
+    if (const auto it = m_bodies.constFind(path); it != m_bodies.constEnd()) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(it->size())
+                      + "\r\n\r\n" + *it);
+        return;
+    }
     switch (answer) {
     case Answer::Silent:
         return;
+    case Answer::Oversized: {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
+                      + (m_oversizedDeclared ? "Content-Length: " + QByteArray::number(m_oversizedBytes) + "\r\n"
+                                             : QByteArray("Connection: close\r\n"))
+                      + "\r\n");
+        const int slot = int(m_oversizedSent.size());
+        m_oversizedSent.append(0);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket, slot] { stream(socket, slot); });
+        stream(socket, slot);
+        return;
+    }
     case Answer::NotFound:
         status = "404 Not Found";
         type = "text/plain";
