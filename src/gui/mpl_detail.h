@@ -7,7 +7,19 @@
 
 #include <qcustomplot.h>
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 namespace mpl::detail {
+
+// A curve needs one y for every x: std::invalid_argument otherwise.
+inline void requireSameLength(const std::vector<double>& x, const std::vector<double>& y)
+{
+    if (x.size() != y.size())
+        throw std::invalid_argument("x and y must have same first dimension, but have shapes (" +
+                                    std::to_string(x.size()) + ",) and (" + std::to_string(y.size()) + ",)");
+}
 
 // Keeps the figure's margins as fractions of the canvas and lets its axes
 // fix their equal aspect before the ticks are made.
