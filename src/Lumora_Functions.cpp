@@ -44,9 +44,8 @@ constexpr std::array<std::string_view, kSoundingKeyCount> kSoundingKeyNames = {
     "ProfileCoordinate", "StationNumber", "DOI", "DataFit", "LineNumber",
     "LocationXYZ", "Resistivity", "Thickness", "ColumnWidth"};
 
-int soundingKeyIndex(const Value& name)
+int soundingKeyIndex(std::string_view s)
 {
-    const std::string_view s(name.GetString(), name.GetStringLength());
     for (int k = 0; k < kSoundingKeyCount; ++k)
         if (s == kSoundingKeyNames[static_cast<std::size_t>(k)])
             return k;
@@ -72,30 +71,30 @@ QString missingKey(SoundingKey k)
 // taken.
 RawSounding takeSounding(const Value& obj, std::size_t number)
 {
-    if (!obj.IsObject())
+    if (!obj.isObject())
         throw LumoraError(QStringLiteral("Sounding %1 of \"Models\" is not an object").arg(number));
     RawSounding s;
-    for (auto it = obj.MemberBegin(); it != obj.MemberEnd(); ++it)
-        if (const int k = soundingKeyIndex(it->name); k >= 0)
-            s.key[static_cast<std::size_t>(k)] = &it->value;
+    for (const lumora::json::Member& m : obj.members())
+        if (const int k = soundingKeyIndex(m.name); k >= 0)
+            s.key[static_cast<std::size_t>(k)] = &m.value;
 
     for (int k = 0; k < kSoundingKeyCount; ++k) {
         const Value* v = s.key[static_cast<std::size_t>(k)];
         if (!v)
             throw LumoraError(missingKey(static_cast<SoundingKey>(k)));
         if (k == kLocationXYZ) {
-            if (!v->IsArray())
+            if (!v->isArray())
                 throw LumoraError(QStringLiteral("\"LocationXYZ\" of sounding %1 is not an array").arg(number));
-            const rapidjson::SizeType items = v->Size();
-            if (items < 1)
+            const auto items = v->items();
+            if (items.size() < 1)
                 throw LumoraError(kIndexOutOfRange);
-            s.latitude = &(*v)[0];
-            if (items < 2)
+            s.latitude = &items[0];
+            if (items.size() < 2)
                 throw LumoraError(kIndexOutOfRange);
-            s.longitude = &(*v)[1];
-            if (items < 3)
+            s.longitude = &items[1];
+            if (items.size() < 3)
                 throw LumoraError(kIndexOutOfRange);
-            s.elevation = &(*v)[2];
+            s.elevation = &items[2];
         }
     }
     return s;
@@ -166,7 +165,7 @@ void validateField(const FieldRule& f, const std::vector<RawSounding>& soundings
 {
     bool allSequences = true;
     for (const RawSounding& s : soundings)
-        if (!f.entry(s)->IsArray()) {
+        if (!f.entry(s)->isArray()) {
             allSequences = false;
             break;
         }
@@ -175,7 +174,7 @@ void validateField(const FieldRule& f, const std::vector<RawSounding>& soundings
         if (!f.sequences && !soundings.empty())
             failFlat(f);
         for (const RawSounding& s : soundings)
-            for (const Value& item : f.entry(s)->GetArray())
+            for (const Value& item : f.entry(s)->items())
                 if (!isNumberLike(item))
                     failSequences(f);
         return;
@@ -201,9 +200,9 @@ std::vector<std::vector<double>> sequenceValues(const FieldRule& f, const std::v
     std::vector<std::vector<double>> out;
     out.reserve(soundings.size());
     for (const RawSounding& s : soundings) {
-        const auto items = f.entry(s)->GetArray();
+        const auto items = f.entry(s)->items();
         std::vector<double>& layers = out.emplace_back();
-        layers.reserve(items.Size());
+        layers.reserve(items.size());
         for (const Value& item : items)
             layers.push_back(numberOf(item));
     }
@@ -220,22 +219,22 @@ QString conversionError(const QString& why)
 double LineModelsClass::ReadLineModJson(const QString& jsonFile)
 {
     try {
-        rapidjson::Document doc;
+        lumora::json::Document doc;
         lumora::json::parseFile(jsonFile, doc);  // the file is closed again here
 
-        if (!doc.IsObject())
+        if (!doc.root().isObject())
             throw LumoraError(QStringLiteral("The top-level JSON value is not an object"));
-        const Value* models = lastMember(doc, "Models");
+        const Value* models = lastMember(doc.root(), "Models");
         if (!models)
             throw LumoraError(QStringLiteral("'Models'"));
-        if (!models->IsArray())
+        if (!models->isArray())
             throw LumoraError(QStringLiteral("\"Models\" is not an array"));
 
         // Take every value first, so that a missing key anywhere is reported
         // before any check of the values.
         std::vector<RawSounding> soundings;
-        soundings.reserve(models->Size());
-        for (const Value& m : models->GetArray())
+        soundings.reserve(models->size());
+        for (const Value& m : models->items())
             soundings.push_back(takeSounding(m, soundings.size() + 1));
 
         const double mean = meanLatitude(soundings);
@@ -291,14 +290,14 @@ ControllerSettingsValues Read_ControllerSettings_json(const QString& File_json)
                            + QLatin1Char(')'));
     };
     try {
-        rapidjson::Document doc;
+        lumora::json::Document doc;
         lumora::json::parseFile(File_json, doc);
-        if (!doc.IsObject())
+        if (!doc.root().isObject())
             throw LumoraError(QStringLiteral("The top-level JSON value is not an object"));
-        const Value* resources = lastMember(doc, "ProjectResources");
+        const Value* resources = lastMember(doc.root(), "ProjectResources");
         if (!resources)
             throw LumoraError(QStringLiteral("'ProjectResources'"));
-        if (!resources->IsObject())
+        if (!resources->isObject())
             throw LumoraError(QStringLiteral("\"ProjectResources\" is not an object"));
         const Value* project = lastMember(*resources, "project");
         if (!project)

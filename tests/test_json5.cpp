@@ -3,7 +3,9 @@
 #include "Json5.h"
 
 #include <QtTest>
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using lumora::json5::Value;
@@ -73,6 +75,9 @@ private slots:
     void invalid_data();
     void invalid();
     void signedZeroAndSigns();
+    void numbersRoundOnce_data();
+    void numbersRoundOnce();
+    void manyKeysKeepOrderAndLastValue();
     void errorPosition();
     void deepNestingIsRefused();
     void nestingUpToTheLimitReads();
@@ -277,6 +282,67 @@ void TestJson5::signedZeroAndSigns()
     QVERIFY(std::signbit(v->items()[0].toNumber()));
     QVERIFY(!std::signbit(v->items()[1].toNumber()));
     QVERIFY(std::signbit(v->items()[2].toNumber()));
+}
+
+void TestJson5::numbersRoundOnce_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint64>("bits");  // of the nearest double
+    // Hexadecimal literals beyond 2^53: one rounding, halves to even.
+    QTest::newRow("2^60 + 129") << "0x1000000000000081" << quint64(0x43b0000000000001ULL);  // 2^60 + 256
+    QTest::newRow("2^60 + 128, half, to even") << "0x1000000000000080" << quint64(0x43b0000000000000ULL);
+    QTest::newRow("2^60 + 384, half, to even") << "0x1000000000000180" << quint64(0x43b0000000000002ULL);
+    QTest::newRow("2^53 + 1, to even") << "0x20000000000001" << quint64(0x4340000000000000ULL);
+    QTest::newRow("2^64 - 1") << "0xFFFFFFFFFFFFFFFF" << quint64(0x43f0000000000000ULL);
+    QTest::newRow("negative, beyond 2^53") << "-0x1000000000000081" << quint64(0xc3b0000000000001ULL);
+    QTest::newRow("leading zeros") << "0x0000000000000000001000000000000081" << quint64(0x43b0000000000001ULL);
+    QTest::newRow("beyond the doubles") << "0x1" + QString(256, QLatin1Char('0')) << quint64(0x7ff0000000000000ULL);
+    // Decimal literals, to the nearest double as well.
+    QTest::newRow("1e400") << "1e400" << quint64(0x7ff0000000000000ULL);
+    QTest::newRow("half the smallest subnormal and below") << "2.4703282292062327e-324" << quint64(0);
+    QTest::newRow("half the smallest subnormal and above") << "2.4703282292062328e-324" << quint64(1);
+    QTest::newRow("-0e-23") << "-0e-23" << quint64(0x8000000000000000ULL);
+}
+
+void TestJson5::numbersRoundOnce()
+{
+    QFETCH(QString, text);
+    QFETCH(quint64, bits);
+    const auto v = lumora::json5::parse(text);
+    QVERIFY(v && v->isNumber());
+    const double d = v->toNumber();
+    quint64 got;
+    std::memcpy(&got, &d, sizeof got);
+    QCOMPARE(QString::number(got, 16), QString::number(bits, 16));
+}
+
+void TestJson5::manyKeysKeepOrderAndLastValue()
+{
+    // Enough keys that a look-up by walking the members would show; the
+    // member order is that of first appearance, a repeated key takes its
+    // last value at its first place.
+    QString text = QStringLiteral("{");
+    const int n = 20000;
+    for (int i = 0; i < n; ++i)
+        text += QStringLiteral("k%1: %1, ").arg(i);
+    text += QStringLiteral("k7: 'again', k0: 'last', }");
+    const auto v = lumora::json5::parse(text);
+    QVERIFY(v && v->isObject());
+    QCOMPARE(v->size(), n);
+    QCOMPARE(v->keys().first(), QStringLiteral("k0"));
+    QCOMPARE(v->keys().at(7), QStringLiteral("k7"));
+    QCOMPARE(v->keys().last(), QStringLiteral("k%1").arg(n - 1));
+    QCOMPARE(v->items().front().toString(), QStringLiteral("last"));
+    QCOMPARE(v->member(QStringLiteral("k7"))->toString(), QStringLiteral("again"));
+    QCOMPARE(v->member(QStringLiteral("k12345"))->toNumber(), 12345.0);
+    QVERIFY(!v->member(QStringLiteral("K7")));
+    // An object built by insert() alone keeps the same rules.
+    Value o = Value::object();
+    o.insert(QStringLiteral("b"), Value::number(1));
+    o.insert(QStringLiteral("a"), Value::number(2));
+    o.insert(QStringLiteral("b"), Value::number(3));
+    QCOMPARE(o.keys(), (QStringList{"b", "a"}));
+    QCOMPARE(o.member(QStringLiteral("b"))->toNumber(), 3.0);
 }
 
 void TestJson5::errorPosition()

@@ -345,6 +345,10 @@ void TestReaders::lineNumberKeepsItsKind_data()
     QTest::newRow("null") << "null" << int(K::Null) << "None";
     QTest::newRow("true") << "true" << int(K::Bool) << "True";
     QTest::newRow("array") << "[1, 2.5, \"x\"]" << int(K::Array) << "[1,2.5,\"x\"]";
+    QTest::newRow("30-digit whole number") << "123456789012345678901234567890" << int(K::Integer)
+                                           << "123456789012345678901234567890";
+    QTest::newRow("array of big whole numbers") << "[18446744073709551616, -0, 1e400]" << int(K::Array)
+                                                << "[18446744073709551616,0,Infinity]";
 }
 
 void TestReaders::lineNumberKeepsItsKind()
@@ -508,9 +512,10 @@ void TestReaders::badInputEndsInAnError_data()
     QTest::newRow("deep nesting, 200000 levels")
         << QByteArray(200000, '[') + QByteArray(200000, ']') << "not an object";
     QTest::newRow("deep nesting, unclosed") << "{\"Models\": " + QByteArray(200000, '[') << "offset";
-    QTest::newRow("400-digit number") << "{\"Models\": [" + QByteArray(400, '7') + "]}" << "offset";
-    QTest::newRow("400-digit number as DOI") << lineFile({sounding({{"DOI", QString(400, QLatin1Char('9'))}})})
-                                             << "offset";
+    // A whole number of any length reads (see the number table); one that
+    // ends in a bare point is named at its first byte, its text shortened.
+    QTest::newRow("400-digit number with a bare point")
+        << "{\"Models\": [" + QByteArray(400, '7') + ".]}" << "offset 12: \"" + QString(40, QLatin1Char('7')) + "...\" is not a number";
     QTest::newRow("Inf is not a literal") << lineFile({sounding({{"DOI", "Inf"}})}) << "NaN, Infinity";
     QTest::newRow("-NaN is not a literal") << lineFile({sounding({{"DOI", "-NaN"}})}) << "NaN, Infinity";
     QTest::newRow("nan in lower case") << lineFile({sounding({{"DOI", "nan"}})}) << "offset";

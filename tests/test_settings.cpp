@@ -1,6 +1,7 @@
 // The user settings file: its exact text, the folder-path forms, reading
-// back, the Version rule, what a failed read leaves applied, and a failed
-// write that must leave the earlier file whole.
+// back, the Version rule, what a failed read leaves applied, a failed write
+// that must leave the earlier file whole, and saving where the folder is
+// read-only or the file belongs to another user.
 #include "SettingsFile.h"
 
 #include <QDir>
@@ -9,7 +10,11 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace st = lumora::settings;
 
@@ -36,6 +41,36 @@ QByteArray fileWith(const char* members)
     return QByteArray("//Settings file for Lumora Viewer\r\n\r\n\r\n{\r\n") + members + "\r\n}\r\n";
 }
 
+// The unprivileged user and group the tests run parts of themselves as when
+// they run as root (root ignores permission bits).
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// Runs `step` as an unprivileged user: in a child process that has given up
+// root when the test runs as root, else right here.  True when it succeeded.
+bool runUnprivileged(const std::function<bool()>& step)
+{
+    if (geteuid() != 0)
+        return step();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(kNogroup) != 0 || setuid(kNobody) != 0)
+            _exit(3);
+        _exit(step() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        qFatal("cannot stat %s", qPrintable(path));
+    return st;
+}
+
 }  // namespace
 
 class TestSettings : public QObject {
@@ -60,6 +95,8 @@ private slots:
     void emptyProviderList();
     void failedWriteKeepsEarlierFile();
     void folderThatCannotBeMadeWritesNothing();
+    void readOnlyFolderWritesTheFileInPlace();
+    void replacementKeepsAnotherUsersOwnership();
 
 private:
     QTemporaryDir m_home;
@@ -348,6 +385,62 @@ void TestSettings::folderThatCannotBeMadeWritesNothing()
     QVERIFY(!st::saveSettingsFile(home, QStringLiteral("/a"), {}, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(readAll(home + QStringLiteral("/AppData")), QByteArray("a file where the folder should be"));
+}
+
+void TestSettings::readOnlyFolderWritesTheFileInPlace()
+{
+    // A folder that allows no new file (so no temporary file beside the
+    // settings file) and a settings file that may be written: the file is
+    // written in place.  Run as an unprivileged user, who owns the file.
+    QTemporaryDir other;
+    QVERIFY(::chmod(QFile::encodeName(other.path()).constData(), 0755) == 0);
+    const QString home = other.path() + QStringLiteral("/home");
+    QVERIFY(st::saveSettingsFile(home, QStringLiteral("/earlier"), {QStringLiteral("Earlier.map")}));
+    const QString folder = st::settingsFolder(home);
+    const QString path = st::settingsFilePath(home);
+    if (geteuid() == 0)
+        QVERIFY(::chown(QFile::encodeName(path).constData(), kNobody, kNogroup) == 0);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+    const ino_t inode = statOf(path).st_ino;
+
+    const QStringList providers{QStringLiteral("Esri.WorldImagery"), QStringLiteral("OpenStreetMap.Mapnik")};
+    const bool saved = runUnprivileged([&] {
+        // The case only exists where the folder really refuses a new file.
+        QFile probe(folder + QStringLiteral("/probe"));
+        if (probe.open(QIODevice::WriteOnly))
+            return false;
+        return st::saveSettingsFile(home, QStringLiteral("/later/project"), providers);
+    });
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+
+    QVERIFY(saved);
+    QCOMPARE(readAll(path), st::settingsText(st::nativeFolderText(QStringLiteral("/later/project")), providers));
+    QCOMPARE(statOf(path).st_ino, inode);  // the same file, written over
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.json")});
+}
+
+void TestSettings::replacementKeepsAnotherUsersOwnership()
+{
+    // Root saving over a user's file: the new file is the user's again, not
+    // root's, and keeps its permissions.
+    if (geteuid() != 0)
+        QSKIP("only root can make and replace another user's file");
+    QTemporaryDir other;
+    const QString home = other.path() + QStringLiteral("/home");
+    QVERIFY(st::saveSettingsFile(home, QStringLiteral("/earlier"), {}));
+    const QString path = st::settingsFilePath(home);
+    QVERIFY(::chown(QFile::encodeName(path).constData(), kNobody, kNogroup) == 0);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    const ino_t inode = statOf(path).st_ino;
+
+    QVERIFY(st::saveSettingsFile(home, QStringLiteral("/later"), {QStringLiteral("A.b")}));
+    const struct stat after = statOf(path);
+    QCOMPARE(readAll(path), st::settingsText(st::nativeFolderText(QStringLiteral("/later")), {QStringLiteral("A.b")}));
+    QVERIFY(after.st_ino != inode);  // replaced as a whole, not written over
+    QCOMPARE(after.st_uid, kNobody);
+    QCOMPARE(after.st_gid, kNogroup);
+    QCOMPARE(after.st_mode & 0777, mode_t(0640));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -52,8 +52,8 @@ const Value* Value::member(const QString& key) const
 {
     if (m_type != Type::Object)
         return nullptr;
-    const qsizetype i = m_keys.indexOf(key);
-    return i < 0 ? nullptr : &m_items[std::size_t(i)];
+    const auto it = m_index.constFind(key);
+    return it == m_index.cend() ? nullptr : &m_items[std::size_t(*it)];
 }
 
 void Value::append(Value v)
@@ -63,11 +63,11 @@ void Value::append(Value v)
 
 void Value::insert(const QString& key, Value v)
 {
-    const qsizetype i = m_keys.indexOf(key);
-    if (i >= 0) {
-        m_items[std::size_t(i)] = std::move(v);
+    if (const auto it = m_index.constFind(key); it != m_index.cend()) {
+        m_items[std::size_t(*it)] = std::move(v);
         return;
     }
+    m_index.insert(key, m_keys.size());
     m_keys.append(key);
     m_items.push_back(std::move(v));
 }
@@ -340,10 +340,12 @@ private:
             m_pos += 2;
             if (hexValue(peek()) < 0)
                 return fail(QStringLiteral("hexadecimal number without digits"), m_pos);
+            std::string digits;
             while (hexValue(peek()) >= 0) {
-                value = value * 16.0 + hexValue(peek());
+                digits += char(peek());
                 advance();
             }
+            value = hexToDouble(digits);
         } else {
             std::string literal;
             const qsizetype intStart = m_pos;
@@ -421,6 +423,17 @@ private:
             }
         }
         return magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+
+    // Hexadecimal digits (no prefix) to the nearest double, rounded once;
+    // beyond the range of doubles, infinity.
+    static double hexToDouble(const std::string& digits)
+    {
+        double d = 0.0;
+        const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), d, std::chars_format::hex);
+        if (r.ec == std::errc::result_out_of_range)
+            return std::numeric_limits<double>::infinity();  // a whole number is never too small
+        return d;
     }
 
     bool parseHex(int count, char32_t& code)

@@ -3,6 +3,7 @@
 // single-quoted strings with every escape and line continuations, hexadecimal
 // numbers, signs, Infinity and NaN, trailing commas and the extra white space.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -58,6 +59,9 @@ private:
     QString m_string;
     QStringList m_keys;
     std::vector<Value> m_items;
+    // Objects: the place of each key in m_keys, for look-ups and inserts
+    // that do not walk the members.
+    QHash<QString, qsizetype> m_index;
 };
 
 struct ParseError {

@@ -4,9 +4,6 @@
 
 #include <QFile>
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -90,114 +87,7 @@ std::size_t firstInvalidUtf8(const char* data, std::size_t size)
     return kValidUtf8;
 }
 
-namespace {
-
-// The input text, read in place.  Unlike rapidjson::StringStream the parser
-// works on this object itself rather than on a local copy, so the handler
-// can see where a value ends.
-struct TextStream {
-    using Ch = char;
-    explicit TextStream(const char* text) : src(text), head(text) {}
-    Ch Peek() const { return *src; }
-    Ch Take() { return *src++; }
-    std::size_t Tell() const { return static_cast<std::size_t>(src - head); }
-    Ch* PutBegin() { return nullptr; }
-    void Put(Ch) {}
-    void Flush() {}
-    std::size_t PutEnd(Ch*) { return 0; }
-    const Ch* src;
-    const Ch* head;
-};
-
-}  // namespace
-}  // namespace lumora::json
-
-namespace rapidjson {
-template <>
-struct StreamTraits<lumora::json::TextStream> {
-    enum { copyOptimization = 0 };
-};
-}  // namespace rapidjson
-
-namespace lumora::json {
-namespace {
-
-// Forwards the parser's events to the document, refusing the non-finite
-// literals that RapidJSON accepts beyond NaN, Infinity and -Infinity
-// ("Inf", "-Inf", "-NaN").
-struct StrictLiteralHandler {
-    rapidjson::Document& doc;
-    const TextStream& stream;
-    const char* begin;
-    std::size_t badLiteralAt = 0;
-    bool badLiteral = false;
-
-    bool endsWith(std::size_t end, const char* word) const
-    {
-        const std::size_t n = std::strlen(word);
-        return end >= n && std::memcmp(begin + end - n, word, n) == 0;
-    }
-    bool acceptedNonFinite(double d)
-    {
-        const std::size_t end = stream.Tell();
-        if (std::isnan(d)) {
-            if (endsWith(end, "NaN") && !(end >= 4 && begin[end - 4] == '-'))
-                return true;
-            badLiteralAt = endsWith(end, "-NaN") ? end - 4 : end - 3;
-        } else {
-            if (endsWith(end, "Infinity"))
-                return true;
-            badLiteralAt = endsWith(end, "-Inf") ? end - 4 : end - 3;
-        }
-        badLiteral = true;
-        return false;
-    }
-
-    bool Null() { return doc.Null(); }
-    bool Bool(bool b) { return doc.Bool(b); }
-    bool Int(int i) { return doc.Int(i); }
-    bool Uint(unsigned u) { return doc.Uint(u); }
-    bool Int64(std::int64_t i) { return doc.Int64(i); }
-    bool Uint64(std::uint64_t u) { return doc.Uint64(u); }
-    bool Double(double d) { return (std::isfinite(d) || acceptedNonFinite(d)) && doc.Double(d); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return doc.RawNumber(s, n, copy); }
-    bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc.String(s, n, copy); }
-    bool StartObject() { return doc.StartObject(); }
-    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc.Key(s, n, copy); }
-    bool EndObject(rapidjson::SizeType n) { return doc.EndObject(n); }
-    bool StartArray() { return doc.StartArray(); }
-    bool EndArray(rapidjson::SizeType n) { return doc.EndArray(n); }
-};
-
-struct ParseRun {
-    const QByteArray& bytes;
-    QString error;
-
-    bool operator()(rapidjson::Document& doc)
-    {
-        // The text holds no NUL byte (checked before), so the terminating NUL
-        // of the byte array marks its end.
-        TextStream stream(bytes.constData());
-        StrictLiteralHandler handler{doc, stream, bytes.constData()};
-        rapidjson::Reader reader;
-        const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, handler);
-        if (!result.IsError())
-            return true;
-        if (handler.badLiteral)
-            error = QStringLiteral("Invalid JSON at byte offset %1: only NaN, Infinity and -Infinity are "
-                                   "accepted as non-finite numbers")
-                        .arg(handler.badLiteralAt);
-        else
-            error = QStringLiteral("Invalid JSON at byte offset %1: %2")
-                        .arg(result.Offset())
-                        .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code())));
-        return false;
-    }
-};
-
-}  // namespace
-
-void parseDocument(const QByteArray& bytes, rapidjson::Document& doc)
+void parseDocument(const QByteArray& bytes, Document& doc)
 {
     const char* data = bytes.constData();
     const auto size = static_cast<std::size_t>(bytes.size());
@@ -210,13 +100,11 @@ void parseDocument(const QByteArray& bytes, rapidjson::Document& doc)
     if (const void* nul = std::memchr(data, '\0', size))
         throw LumoraError(QStringLiteral("Invalid JSON at byte offset %1: a NUL byte is not allowed")
                               .arg(static_cast<const char*>(nul) - data));
-    ParseRun run{bytes, {}};
-    doc.Populate(run);
-    if (!run.error.isEmpty())
-        throw LumoraError(run.error);
+    if (const QString error = doc.parse(bytes); !error.isEmpty())
+        throw LumoraError(error);
 }
 
-void parseFile(const QString& path, rapidjson::Document& doc)
+void parseFile(const QString& path, Document& doc)
 {
     const QByteArray bytes = readFileBytes(path);
     parseDocument(bytes, doc);
@@ -224,12 +112,10 @@ void parseFile(const QString& path, rapidjson::Document& doc)
 
 const Value* lastMember(const Value& obj, std::string_view key)
 {
-    for (auto it = obj.MemberEnd(); it != obj.MemberBegin();) {
-        --it;
-        if (it->name.GetStringLength() == key.size()
-            && std::memcmp(it->name.GetString(), key.data(), key.size()) == 0)
+    const std::span<const Member> members = obj.members();
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
+        if (it->name == key)
             return &it->value;
-    }
     return nullptr;
 }
 
@@ -293,16 +179,11 @@ QString pythonFloatText(double d)
 
 namespace {
 
-std::string integerDigits(const Value& v)
-{
-    return v.IsInt64() ? std::to_string(v.GetInt64()) : std::to_string(v.GetUint64());
-}
-
-void appendJsonString(std::string& out, const char* s, std::size_t n)
+void appendJsonString(std::string& out, std::string_view s)
 {
     static const char hex[] = "0123456789abcdef";
     out += '"';
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
         switch (c) {
         case '"': out += "\\\""; break;
@@ -327,14 +208,14 @@ void appendJsonString(std::string& out, const char* s, std::size_t n)
 
 void appendScalar(std::string& out, const Value& v)
 {
-    if (v.IsNull()) {
+    if (v.isNull()) {
         out += "null";
-    } else if (v.IsBool()) {
-        out += v.GetBool() ? "true" : "false";
-    } else if (v.IsString()) {
-        appendJsonString(out, v.GetString(), v.GetStringLength());
-    } else if (v.IsDouble()) {
-        const double d = v.GetDouble();
+    } else if (v.isBool()) {
+        out += v.boolean() ? "true" : "false";
+    } else if (v.isString()) {
+        appendJsonString(out, v.text());
+    } else if (v.isFloat()) {
+        const double d = v.number();
         if (std::isnan(d))
             out += "NaN";
         else if (std::isinf(d))
@@ -342,7 +223,7 @@ void appendScalar(std::string& out, const Value& v)
         else
             out += pythonFloatText(d).toStdString();
     } else {
-        out += integerDigits(v);
+        out += v.text();  // the digits of a whole number
     }
 }
 
@@ -351,18 +232,17 @@ void appendScalar(std::string& out, const Value& v)
 struct Frame {
     const Value* container;
     std::size_t next = 0;
-    std::vector<std::pair<rapidjson::SizeType, rapidjson::SizeType>> members;  // (key index, value index)
+    std::vector<std::pair<std::size_t, std::size_t>> members;  // (key index, value index)
 };
 
 Frame openFrame(const Value& v)
 {
     Frame f{&v};
-    if (v.IsObject()) {
+    if (v.isObject()) {
         std::unordered_map<std::string_view, std::size_t> firstPlace;
-        rapidjson::SizeType i = 0;
-        for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it, ++i) {
-            const std::string_view key(it->name.GetString(), it->name.GetStringLength());
-            const auto [place, isNew] = firstPlace.emplace(key, f.members.size());
+        std::size_t i = 0;
+        for (auto it = v.members().begin(); it != v.members().end(); ++it, ++i) {
+            const auto [place, isNew] = firstPlace.emplace(it->name, f.members.size());
             if (isNew)
                 f.members.emplace_back(i, i);
             else
@@ -377,10 +257,10 @@ std::string compactJson(const Value& root)
     std::string out;
     std::vector<Frame> stack;
     auto write = [&](const Value& v) {
-        if (v.IsArray()) {
+        if (v.isArray()) {
             out += '[';
             stack.push_back(openFrame(v));
-        } else if (v.IsObject()) {
+        } else if (v.isObject()) {
             out += '{';
             stack.push_back(openFrame(v));
         } else {
@@ -391,15 +271,15 @@ std::string compactJson(const Value& root)
     while (!stack.empty()) {
         Frame& f = stack.back();
         const Value& c = *f.container;
-        if (c.IsArray()) {
-            if (f.next == c.Size()) {
+        if (c.isArray()) {
+            if (f.next == c.size()) {
                 out += ']';
                 stack.pop_back();
                 continue;
             }
             if (f.next > 0)
                 out += ',';
-            const Value& item = c[static_cast<rapidjson::SizeType>(f.next++)];
+            const Value& item = c.items()[f.next++];
             write(item);  // may invalidate f
         } else {
             if (f.next == f.members.size()) {
@@ -410,10 +290,9 @@ std::string compactJson(const Value& root)
             if (f.next > 0)
                 out += ',';
             const auto [k, val] = f.members[f.next++];
-            const auto keyIt = c.MemberBegin() + k;
-            appendJsonString(out, keyIt->name.GetString(), keyIt->name.GetStringLength());
+            appendJsonString(out, c.members()[k].name);
             out += ':';
-            write((c.MemberBegin() + val)->value);  // may invalidate f
+            write(c.members()[val].value);  // may invalidate f
         }
     }
     return out;
@@ -424,23 +303,23 @@ std::string compactJson(const Value& root)
 JsonValue toJsonValue(const Value& v)
 {
     JsonValue j;
-    if (v.IsNull()) {
+    if (v.isNull()) {
         j.kind = JsonValue::Kind::Null;
-    } else if (v.IsBool()) {
+    } else if (v.isBool()) {
         j.kind = JsonValue::Kind::Bool;
-        j.boolean = v.GetBool();
-    } else if (v.IsString()) {
+        j.boolean = v.boolean();
+    } else if (v.isString()) {
         j.kind = JsonValue::Kind::Text;
-        j.text = QString::fromUtf8(v.GetString(), static_cast<qsizetype>(v.GetStringLength()));
-    } else if (v.IsDouble()) {
+        j.text = QString::fromUtf8(v.text().data(), static_cast<qsizetype>(v.text().size()));
+    } else if (v.isFloat()) {
         j.kind = JsonValue::Kind::Float;
-        j.number = v.GetDouble();
-    } else if (v.IsNumber()) {
+        j.number = v.number();
+    } else if (v.isWhole()) {
         j.kind = JsonValue::Kind::Integer;
-        j.number = v.GetDouble();
-        j.text = QString::fromStdString(integerDigits(v));
+        j.number = v.number();
+        j.text = QString::fromLatin1(v.text().data(), static_cast<qsizetype>(v.text().size()));
     } else {
-        j.kind = v.IsArray() ? JsonValue::Kind::Array : JsonValue::Kind::Object;
+        j.kind = v.isArray() ? JsonValue::Kind::Array : JsonValue::Kind::Object;
         j.text = QString::fromStdString(compactJson(v));
     }
     return j;

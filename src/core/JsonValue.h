@@ -10,7 +10,7 @@ struct JsonValue {
 
     Kind kind = Kind::Null;
     bool boolean = false;  // Kind::Bool
-    double number = 0.0;   // Kind::Integer (as double) and Kind::Float
+    double number = 0.0;   // Kind::Integer (its nearest double) and Kind::Float
     // Kind::Text: the text itself; Kind::Integer: the literal's digits;
     // Kind::Array / Kind::Object: the value as compact JSON text.
     QString text;

@@ -11,6 +11,11 @@
 #include <charconv>
 #include <string>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace lumora::settings {
 
 namespace {
@@ -64,6 +69,29 @@ std::optional<double> versionNumber(const json5::Value& v)
     if (r.ec == std::errc::result_out_of_range)
         return std::nullopt;
     return d;
+}
+
+// The replacement of an existing file gets that file's owner and group, as
+// far as the process may give them (root may; another user's replacement
+// stays the user's own, as any new file of theirs).  A file written in place
+// keeps them anyway.
+void keepOwner(const QString& path, int handle)
+{
+#ifdef Q_OS_UNIX
+    struct stat existing {};
+    struct stat written {};
+    if (handle < 0 || ::stat(QFile::encodeName(path).constData(), &existing) != 0 || ::fstat(handle, &written) != 0)
+        return;
+    if (existing.st_ino == written.st_ino && existing.st_dev == written.st_dev)
+        return;  // written in place
+    if (existing.st_uid != written.st_uid || existing.st_gid != written.st_gid) {
+        // A failure leaves the replacement with the saving user's ownership.
+        [[maybe_unused]] const int rc = ::fchown(handle, existing.st_uid, existing.st_gid);
+    }
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(handle);
+#endif
 }
 
 }  // namespace
@@ -253,12 +281,17 @@ bool saveSettingsFile(const QString& homeFolder, const QString& defaultPath, con
     const QByteArray text = settingsText(nativeFolderText(defaultPath), providers);
 
     // Written to a temporary file that replaces the earlier one only when
-    // complete, so a failed write never leaves half a file behind.
+    // complete, so a failed write never leaves half a file behind.  Where the
+    // folder allows no new file but the file itself may be written, it is
+    // written in place instead (a failed write can then leave it incomplete).
     // Unbuffered, so that a short write (a full disk, a size limit) shows in
     // write()'s result here instead of being lost in the flush at commit.
-    QSaveFile file(settingsFilePath(homeFolder));
+    const QString path = settingsFilePath(homeFolder);
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed(file.errorString());
+    keepOwner(path, file.handle());
     const qint64 written = file.write(text);
     if (written != text.size()) {
         const QString why = QStringLiteral("only %1 of %2 bytes written: %3")

@@ -46,7 +46,10 @@ LoadResult readSettings(const QByteArray& content);
 LoadResult loadSettingsFile(const QString& path);
 
 // Creates the folder and writes the file atomically: the earlier file stays
-// whole when any step fails. Returns false on failure (with a reason in *error).
+// whole when any step fails, and a replaced file keeps its owner where the
+// process may give it (as root).  Where the folder allows no new file but the
+// file may be written, the file is written in place instead.  Returns false on
+// failure (with a reason in *error).
 bool saveSettingsFile(const QString& homeFolder, const QString& defaultPath, const QStringList& providers,
                       QString* error = nullptr);
 
