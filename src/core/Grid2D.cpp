@@ -1,6 +1,6 @@
 #include "Grid2D.h"
 
-#include "Lumora_Functions.h"
+#include "LumoraError.h"
 #include "SectionGeometry.h"
 
 #include <CGAL/Delaunay_triangulation_2.h>

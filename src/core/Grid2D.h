@@ -1,11 +1,36 @@
 #pragma once
-// Building blocks of Grid2D_with_blinding (declared in Lumora_Functions.h):
-// the grid's column spacing and node positions, and the one-dimensional
-// limit interpolation used for blanking.
+// The grid of an interpolated section (Grid2D_with_blinding) and its
+// building blocks: the grid's column spacing and node positions, and the
+// one-dimensional limit interpolation used for blanking.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
+
+// A regular grid of one line's section, row-major: row 0 the smallest y,
+// column 0 the left end; NaN where a cell has no value.
+struct GridXYZ {
+    std::size_t rows = 0;
+    std::size_t cols = 0;
+    std::vector<double> X;
+    std::vector<double> Y;
+    std::vector<double> Z_masked;
+};
+
+// Interpolates the scattered samples (x, y, resistivity) onto a 500-column
+// grid, linearly in log10 of the resistivity over their Delaunay
+// triangulation, and blanks every node outside the band between the limits
+// (y_blind_min read only when Elevation).  Absent for fewer than two
+// soundings; throws LumoraError when there is nothing to triangulate or a
+// limit sequence does not match x_coor.
+std::optional<GridXYZ> Grid2D_with_blinding(std::span<const double> x_data,
+                                            std::span<const double> y_data,
+                                            std::span<const double> res_data,
+                                            std::span<const double> x_coor,
+                                            std::span<const double> y_blind_min,
+                                            std::span<const double> y_blind_max,
+                                            bool Elevation = false);
 
 namespace lumora::grid {
 

@@ -1,6 +1,6 @@
 #include "JsonReading.h"
 
-#include "Lumora_Functions.h"
+#include "LumoraError.h"
 
 #include <QFile>
 

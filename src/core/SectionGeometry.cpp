@@ -1,6 +1,7 @@
 #include "SectionGeometry.h"
 
-#include "Lumora_Functions.h"
+#include "LineModel.h"
+#include "LumoraError.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "Tiles.h"
 
-#include "Lumora_Functions.h"
+#include "LumoraError.h"
 
 #include <QDateTime>
 #include <QFile>
