@@ -4,9 +4,10 @@
 // event loops they run; the time they stay open is not counted.
 //
 // Every timed step includes what the event loop does right after it (queued
-// redraws, painting).  Timed: the open itself, one step of the upper section's right arrow (the
-// interpolated section and the map markers redrawn), one step of the lower
-// section's right arrow, and a change of colour map.
+// redraws, painting).  Timed: the open itself, one step of each of the four
+// arrows (the interpolated section and the map markers redrawn), and a
+// change of colour map; the open and the arrows both on one thread, as the
+// window once did everything, and with the work off the event loop.
 //
 // Tiles are kept out: the base-map selector offers one provider whose URL is
 // a closed port on 127.0.0.1, so the attempt is refused at once, and the
@@ -15,6 +16,7 @@
 #include "Lumora_Main.h"
 #include "MplWidget.h"
 #include "ProjectGenerator.h"
+#include "SectionGrids.h"
 #include "SettingsFile.h"
 #include "Tiles.h"
 
@@ -184,18 +186,52 @@ void report(benchmark::State& state, Road& r)
     state.counters["boxes"] = r.answerer->boxes();
 }
 
+// How a timed step runs: on today's one thread (no background work), or
+// with background work and the step's grid prepared while the user looked
+// at the section before, or with background work but nothing prepared (the
+// step makes its grid itself, as when the user steps faster than the
+// workers).
+enum Mode { OneThread = 0, Prepared = 1, Unprepared = 2 };
+
+void setMode(Road& r, int mode)
+{
+    r.app->setBackgroundWork(mode != OneThread);
+    settle();
+}
+
+const char* modeName(int mode)
+{
+    return mode == OneThread ? "one thread" : mode == Prepared ? "prepared" : "unprepared";
+}
+
+// The user looking at what was drawn: the event loop runs for a while (the
+// window starts its background work then), and that work ends.
+void lookAtIt(Road& r)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3 * MyApp::kNeighbourGridsDelayMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (r.app->m_sectionGrids)
+        r.app->m_sectionGrids->waitIdle();
+}
+
 void BM_OpenProject(benchmark::State& state)
 {
     Road& r = road();
-    for (auto _ : state)
+    setMode(r, int(state.range(0)));
+    for (auto _ : state) {
+        lookAtIt(r);  // the previous open's neighbours
         state.SetIterationTime(r.open());
+    }
     report(state, r);
     state.counters["soundings"] = double(r.app->Proj->utmX.size());
+    state.SetLabel(modeName(int(state.range(0))));
 }
-BENCHMARK(BM_OpenProject)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProject)->Arg(OneThread)->Arg(Prepared)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // For reference, the part of the open that reads the 40 line files (JSON
-// and the conversion to UTM).
+// and the conversion to UTM), one after the other.
 void BM_ReadLineFiles(benchmark::State& state)
 {
     Road& r = road();
@@ -210,35 +246,47 @@ void BM_ReadLineFiles(benchmark::State& state)
 }
 BENCHMARK(BM_ReadLineFiles)->Unit(benchmark::kMillisecond);
 
-// A step with the upper right arrow: the line change draws the interpolated
-// section and the two lines' markers on the map.
-void BM_Sec1Next(benchmark::State& state)
+// One arrow step, timed with the event loop's work after it.  Before each
+// step (not timed) the user looks at the section for a moment, and the
+// workers finish what that gave them; in the unprepared mode the kept grids
+// are dropped then.
+void arrowSteps(benchmark::State& state, void (MyApp::*arrow)())
 {
     Road& r = road();
+    const int mode = int(state.range(0));
+    setMode(r, mode);
     r.app->RC.Interp_sec1 = true;
-    settle();
-    for (auto _ : state) {
-        r.app->Sec1Next();
-        settle();
-    }
-    report(state, r);
-}
-BENCHMARK(BM_Sec1Next)->Unit(benchmark::kMillisecond);
-
-// The lower right arrow: the line change draws section and markers, then the
-// section is drawn once more.
-void BM_Sec2Next(benchmark::State& state)
-{
-    Road& r = road();
     r.app->RC.Interp_sec2 = true;
-    settle();
     for (auto _ : state) {
-        r.app->Sec2Next();
+        lookAtIt(r);
+        if (mode == Unprepared && r.app->m_sectionGrids)
+            r.app->m_sectionGrids->clear();
+        QElapsedTimer t;
+        t.start();
+        (r.app.get()->*arrow)();
         settle();
+        state.SetIterationTime(double(t.nsecsElapsed()) * 1e-9);
     }
     report(state, r);
+    if (r.app->m_sectionGrids) {
+        const auto s = r.app->m_sectionGrids->stats();
+        state.counters["kept grids"] = double(s.ready);
+        state.counters["cache MB"] = double(s.bytes) / (1024.0 * 1024.0);
+    }
+    state.SetLabel(modeName(mode));
 }
-BENCHMARK(BM_Sec2Next)->Unit(benchmark::kMillisecond);
+
+// The upper right arrow: the line change draws the interpolated section
+// and the two lines' markers on the map.
+void BM_Sec1Next(benchmark::State& state) { arrowSteps(state, &MyApp::Sec1Next); }
+// The other three arrows draw their section once more after the line change.
+void BM_Sec1Prev(benchmark::State& state) { arrowSteps(state, &MyApp::Sec1Prev); }
+void BM_Sec2Next(benchmark::State& state) { arrowSteps(state, &MyApp::Sec2Next); }
+void BM_Sec2Prev(benchmark::State& state) { arrowSteps(state, &MyApp::Sec2Prev); }
+BENCHMARK(BM_Sec1Next)->Arg(OneThread)->Arg(Prepared)->Arg(Unprepared)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sec1Prev)->Arg(OneThread)->Arg(Prepared)->Arg(Unprepared)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sec2Next)->Arg(OneThread)->Arg(Prepared)->Arg(Unprepared)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sec2Prev)->Arg(OneThread)->Arg(Prepared)->Arg(Unprepared)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
 // A colour map chosen from the colour-scale menu: the scale and both
 // sections drawn again.

@@ -22,8 +22,10 @@
 #include <utility>
 #include <vector>
 
+class QTimer;
 class QWidget;
 namespace mpl { class Figure; class Axes; class Artist; }
+namespace lumora { class SectionGridCache; }
 
 // Built-in defaults and instrument presets (held as MyApp::Init).
 class DefaultClass {
@@ -129,6 +131,22 @@ public:
     void LineDotsToMap();
     double GetAngle(std::pair<double, double> point1, std::pair<double, double> point2);
 
+    // --- work off the event loop (app/Sections.cpp)
+    // On (the default): the line files of a project are read in parallel,
+    // and the grids of interpolated sections are made on worker threads,
+    // shared by both sections and prepared ahead for the lines the arrows
+    // show next.  Off: everything on the event loop's thread, each section
+    // keeping only the grid it drew last.
+    void setBackgroundWork(bool on);
+    // Starts making the grids of the lines both interpolated sections show,
+    // with `neighbours` also those of the next and previous line of each
+    // selector; every other grid is dropped.
+    void prepareSectionGrids(bool neighbours);
+    // prepareSectionGrids(true) once the drawing is on screen and no other
+    // drawing has followed for kNeighbourGridsDelayMs.
+    void queueNeighbourGrids();
+    static constexpr int kNeighbourGridsDelayMs = 40;
+
     // --- message boxes (app/Messages.cpp)
     void PopUpMessagesOK(const QString& Mtext, const QString& Mtype = QStringLiteral("Information"));
     void PopUpMessagesOK_Cancel(const QString& Mtext);
@@ -141,6 +159,9 @@ public:
     bool RC_connected = false;
     std::unique_ptr<ProjectClass> Proj;  // absent until the first project opens
     bool m_baseMapSelectorConnected = false;  // set at the first successful open
+    std::shared_ptr<lumora::SectionGridCache> m_sectionGrids;  // none without background work
+    unsigned m_readThreads = 1;                                // threads reading line files
+    QTimer* m_neighbourGridsTimer = nullptr;
 
     // colour scale
     mpl::Figure* figure = nullptr;

@@ -4,13 +4,17 @@
 #include "UserAction.h"
 #include "MplWidget.h"
 #include "ProjectSearch.h"
+#include "SectionGrids.h"
+#include "TaskPool.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QScopeGuard>
 #include <cmath>
+#include <exception>
 #include <numbers>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -77,18 +81,41 @@ void MyApp::OpenProject()
         PopUpMessagesOK(e.message(), Warning);
     }
 
-    std::vector<double> tmp_MeanLat;
-    for (const QString& file : jsonModFileList) {
+    if (m_sectionGrids)
+        m_sectionGrids->clear();
+
+    // The files are read side by side; their results, failures and messages
+    // are then taken in the order the search found them.
+    struct LineRead {
         LineModelsClass line;
+        double meanLat = 0.0;
+        std::optional<QString> error;        // the reader's message
+        std::exception_ptr otherFailure;     // ends the open, as it would have there
+    };
+    std::vector<LineRead> reads(std::size_t(jsonModFileList.size()));
+    lumora::parallelFor(reads.size(), m_readThreads, [&](std::size_t i) {
         try {
-            tmp_MeanLat.push_back(line.ReadLineModJson(file));
+            reads[i].meanLat = reads[i].line.ReadLineModJson(jsonModFileList[qsizetype(i)]);
         } catch (const LumoraError& e) {
-            PopUpMessagesOK(QStringLiteral("Erro reading Line-model file:\n") + native(file) + QStringLiteral("\n (")
-                                + e.message() + QStringLiteral(")\n\n This line cannot be displayed"),
+            reads[i].error = e.message();
+        } catch (...) {
+            reads[i].otherFailure = std::current_exception();
+        }
+    });
+    std::vector<double> tmp_MeanLat;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        LineRead& read = reads[i];
+        if (read.otherFailure)
+            std::rethrow_exception(read.otherFailure);
+        if (read.error) {
+            PopUpMessagesOK(QStringLiteral("Erro reading Line-model file:\n") + native(jsonModFileList[qsizetype(i)])
+                                + QStringLiteral("\n (") + *read.error
+                                + QStringLiteral(")\n\n This line cannot be displayed"),
                             Warning);
             continue;
         }
-        Proj->Lines.push_back(std::move(line));
+        tmp_MeanLat.push_back(read.meanLat);
+        Proj->Lines.push_back(std::move(read.line));
     }
     if (Proj->Lines.empty()) {
         PopUpMessagesOK(QStringLiteral("No models loaded for this Project:\n") + native(folder)
@@ -124,6 +151,8 @@ void MyApp::OpenProject()
     }
 
     SetValue_by_instType();
+    // Both sections' grids are made on workers while the map is drawn.
+    prepareSectionGrids(false);
     Map_initial();
     PlotSec1();
     PlotSec2();

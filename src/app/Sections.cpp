@@ -2,6 +2,15 @@
 #include "Lumora_Main.h"
 
 #include "MplWidget.h"
+#include "SectionDrawing.h"
+#include "SectionGeometry.h"
+#include "SectionGrids.h"
+#include "TaskPool.h"
+#include "UserAction.h"
+
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,11 +75,84 @@ static void plotSection(MyApp& app, MplWidget* widget, QComboBox* selector, bool
 void MyApp::PlotSec1()
 {
     plotSection(*this, PlotWidget1, Line_comboBox1, RC.Interp_sec1, RC.XaxisFlip_sec1);
+    queueNeighbourGrids();
 }
 
 void MyApp::PlotSec2()
 {
     plotSection(*this, PlotWidget2, Line_comboBox2, RC.Interp_sec2, RC.XaxisFlip_sec2);
+    queueNeighbourGrids();
+}
+
+void MyApp::setBackgroundWork(bool on)
+{
+    // A few grid workers are enough for the four neighbours; the line files
+    // are spread over the whole machine.
+    m_sectionGrids = on ? std::make_shared<lumora::SectionGridCache>(
+                              6, std::clamp(lumora::usefulThreads() - 1, 1u, 4u))
+                        : nullptr;
+    m_readThreads = on ? lumora::usefulThreads() : 1;
+    shareSectionGrids(PlotWidget1, m_sectionGrids);
+    shareSectionGrids(PlotWidget2, m_sectionGrids);
+}
+
+void MyApp::prepareSectionGrids(bool neighbours)
+{
+    if (!m_sectionGrids || !Proj || Proj->Lines.empty())
+        return;
+    const int n = int(Proj->Lines.size());
+    const double buffer = lumora::interpDoiBuffer(instrumentText(Proj->InstrumetType));
+    std::vector<int> lines;
+    const auto want = [&](int index) {
+        if (index >= 0 && index < n && Proj->Lines[std::size_t(index)].profile_coor.size() > 1  // else bars
+            && std::find(lines.begin(), lines.end(), index) == lines.end())
+            lines.push_back(index);
+    };
+    const struct {
+        QComboBox* selector;
+        bool interp;
+    } sections[] = {{Line_comboBox1, RC.Interp_sec1}, {Line_comboBox2, RC.Interp_sec2}};
+    // The lines on screen first, then those the arrows show next.
+    for (const auto& s : sections)
+        if (s.interp)
+            want(s.selector->currentIndex());
+    if (neighbours)
+        for (const auto& s : sections)
+            if (s.interp) {
+                const int c = s.selector->currentIndex();
+                want(steppedIndex(c, n, +1));
+                want(steppedIndex(c, n, -1));
+            }
+    // The workers get copies of what the grids are made from: the project
+    // may be replaced while they work.
+    std::vector<lumora::SectionGridCache::Want> wants;
+    for (int index : lines) {
+        const LineModelsClass& line = Proj->Lines[std::size_t(index)];
+        auto copy = std::make_shared<LineModelsClass>();
+        copy->profile_coor = line.profile_coor;
+        copy->doi = line.doi;
+        copy->topo = line.topo;
+        copy->res = line.res;
+        copy->thk = line.thk;
+        wants.push_back({std::move(copy), buffer, RC.YaxesElev});
+    }
+    m_sectionGrids->plan(std::move(wants));
+}
+
+void MyApp::queueNeighbourGrids()
+{
+    if (!m_sectionGrids)
+        return;
+    // Once the step is on screen and the user pauses: a timer that every
+    // drawing starts again, so that quick steps do not start work each.
+    if (!m_neighbourGridsTimer) {
+        m_neighbourGridsTimer = new QTimer(this);
+        m_neighbourGridsTimer->setSingleShot(true);
+        m_neighbourGridsTimer->setInterval(kNeighbourGridsDelayMs);
+        connect(m_neighbourGridsTimer, &QTimer::timeout, this,
+                [this] { lumora::runUserAction([this] { prepareSectionGrids(true); }); });
+    }
+    m_neighbourGridsTimer->start();
 }
 
 void MyApp::LineIndexChanged_1()

@@ -39,6 +39,7 @@ MyApp::MyApp()
     Map_PlotWiget->addVerticalToolbar();
     PlotWidget1->addVerticalToolbar();
     PlotWidget2->addVerticalToolbar();
+    setBackgroundWork(true);
 
     // The value a signal carries (a button's checked flag, a selector's new
     // index) is never passed on.

@@ -2,14 +2,17 @@
 // from SectionGeometry and Grid2D_with_blinding; this file only hands them to
 // the plot.
 
+#include "SectionDrawing.h"
+
 #include "Lumora_Functions.h"
 #include "MplWidget.h"
 #include "SectionGeometry.h"
+#include "SectionGrids.h"
 #include "gui/mpl.h"
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -41,57 +44,30 @@ void setXAxis(MplWidget* w, const lumora::AxisRange& x, bool xFlip)
         w->fig->axes().front()->invert_xaxis();
 }
 
-// What an interpolated section's grid is made from.
-struct GridInputs {
-    lumora::SamplePoints samples;
-    lumora::BlankingLimits limits;
-    std::vector<double> coor;
-    bool elevation = false;
-
-    bool operator==(const GridInputs& o) const
-    {
-        return elevation == o.elevation && samples.x == o.samples.x && samples.z == o.samples.z
-               && samples.res == o.samples.res && coor == o.coor && limits.lower == o.limits.lower
-               && limits.upper == o.limits.upper;
-    }
-};
-
-// The last grid a section widget showed, with its inputs, kept as a child of
-// the widget (and gone with it).  Drawing the same section again (the second
-// drawing of an arrow step, another colour map, a toggled overlay or axis)
-// takes the grid from here instead of triangulating the same points again;
-// any change of the inputs makes a new grid.
-class LastGrid : public QObject {
+// The grid cache a section widget draws from, kept as a child of the widget
+// (and gone with it): the one shared with it, or one of its own that keeps
+// the last grid, so that drawing the same section again (the second drawing
+// of an arrow step, another colour map, a toggled overlay or axis) takes the
+// grid from there instead of triangulating the same points again.
+class GridSource : public QObject {
 public:
-    static LastGrid* of(MplWidget* w)
+    static GridSource* of(MplWidget* w)
     {
         for (QObject* c : w->children())
-            if (auto* g = dynamic_cast<LastGrid*>(c))
+            if (auto* g = dynamic_cast<GridSource*>(c))
                 return g;
-        return new LastGrid(w);
+        return new GridSource(w);
     }
-    GridInputs inputs;
-    std::optional<GridXYZ> grid;
+    void share(std::shared_ptr<lumora::SectionGridCache> cache)
+    {
+        m_cache = cache ? std::move(cache) : std::make_shared<lumora::SectionGridCache>(1, 0);
+    }
+    lumora::SectionGridCache& cache() { return *m_cache; }
 
 private:
-    explicit LastGrid(QObject* parent) : QObject(parent) {}
+    explicit GridSource(QObject* parent) : QObject(parent) { share(nullptr); }
+    std::shared_ptr<lumora::SectionGridCache> m_cache;
 };
-
-const GridXYZ& sectionGrid(MplWidget* w, GridInputs in)
-{
-    LastGrid* last = LastGrid::of(w);
-    if (last->grid && last->inputs == in)
-        return *last->grid;
-    last->grid.reset();
-    std::optional<GridXYZ> grid =
-        Grid2D_with_blinding(in.samples.x, in.samples.z, in.samples.res, in.coor, in.limits.lower,
-                             in.limits.upper, in.elevation);
-    if (!grid)
-        throw LumoraError(QStringLiteral("An interpolated section needs at least two soundings"));
-    last->inputs = std::move(in);
-    last->grid = std::move(grid);
-    return *last->grid;
-}
 
 }  // namespace
 
@@ -132,9 +108,8 @@ mpl::AxesImage* LineModelsClass::PlotSecInterp(MplWidget* PlotWidget, const lumo
     const double doiBuffer = lumora::interpDoiBuffer(instument);
     const lumora::LogNorm norm = colourNorm(cmin, cmax);
     const lumora::AxisRange y = lumora::sectionYLimits(doi, topo, doiBuffer, YaxesElev);
-    const GridXYZ* grid = &sectionGrid(PlotWidget, {lumora::sectionSamples(*this, doiBuffer, YaxesElev),
-                                                    lumora::interpBlankingLimits(*this, doiBuffer, YaxesElev),
-                                                    profile_coor, YaxesElev});
+    const std::shared_ptr<const GridXYZ> grid =
+        GridSource::of(PlotWidget)->cache().get(lumora::interpGridInputs(*this, doiBuffer, YaxesElev));
 
     // The image spans the grid's node positions; row 0 (the smallest y) at
     // the bottom.
@@ -214,4 +189,9 @@ void LineModelsClass::Add_Remove_DOI_Line(MplWidget* PlotWidget, bool YaxesElev,
         }
     }
     PlotWidget->fig->canvas()->draw();
+}
+
+void shareSectionGrids(MplWidget* widget, std::shared_ptr<lumora::SectionGridCache> cache)
+{
+    GridSource::of(widget)->share(std::move(cache));
 }
