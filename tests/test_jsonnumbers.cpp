@@ -3,6 +3,7 @@
 // Infinity and -Infinity, to the nearest double; whole numbers keep their
 // digits.
 #include "Lumora_Functions.h"
+#include "ReaderFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +11,9 @@
 
 #include <cstring>
 #include <functional>
+
+using lumora::testing::failureOf;
+using lumora::testing::writeFile;
 
 namespace {
 
@@ -24,26 +28,6 @@ QByteArray lineFileWithDoi(const QByteArray& doi)
 QByteArray settingsWithProject(const QByteArray& literal)
 {
     return "{\"ProjectResources\": {\"project\": " + literal + ", \"protocol\": \"LM\"}}";
-}
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write test file %s", qPrintable(path));
-    return path;
-}
-
-// The message of the LumoraError that `read` throws, or a null string.
-QString failureOf(const std::function<void()>& read)
-{
-    try {
-        read();
-    } catch (const LumoraError& e) {
-        return e.message();
-    }
-    return {};
 }
 
 constexpr quint64 kPosInf = 0x7ff0000000000000ULL;

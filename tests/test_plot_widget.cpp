@@ -15,6 +15,17 @@ std::unique_ptr<QWidget> parentWithPalette(const QColor& window, const QBrush& d
     return p;
 }
 
+// A plot widget with a vertical toolbar, shown at 700 x 450 in `top`.
+MplWidget* shownPlot(QWidget& top)
+{
+    auto* w = new MplWidget(&top);
+    w->addVerticalToolbar();
+    top.resize(700, 450);
+    w->resize(700, 450);
+    top.show();
+    return w;
+}
+
 // A mouse drag on `w` with `button` held, in a few steps, as a hand makes it.
 void drag(QWidget* w, Qt::MouseButton button, QPoint from, QPoint to)
 {
@@ -288,11 +299,7 @@ private slots:
     void viewAtNextPanBecomesHome()
     {
         QWidget top;
-        auto* w = new MplWidget(&top);
-        w->addVerticalToolbar();
-        top.resize(700, 450);
-        w->resize(700, 450);
-        top.show();
+        MplWidget* w = shownPlot(top);
         QVERIFY(QTest::qWaitForWindowExposed(&top));
         w->axes->set_xlim(0, 10);
         w->axes->set_ylim(0, 10);
@@ -339,11 +346,7 @@ private slots:
         QFETCH(bool, yReversed);
         QFETCH(bool, twinReversed);
         QWidget top;
-        auto* w = new MplWidget(&top);
-        w->addVerticalToolbar();
-        top.resize(700, 450);
-        w->resize(700, 450);
-        top.show();
+        MplWidget* w = shownPlot(top);
         QVERIFY(QTest::qWaitForWindowExposed(&top));
         mpl::Axes* twin = w->axes->twinx();
         const auto xlim = xReversed ? std::pair(100.0, 0.0) : std::pair(0.0, 100.0);
@@ -479,11 +482,7 @@ private slots:
     void rightDragZooms()
     {
         QWidget top;
-        auto* w = new MplWidget(&top);
-        w->addVerticalToolbar();
-        top.resize(700, 450);
-        w->resize(700, 450);
-        top.show();
+        MplWidget* w = shownPlot(top);
         QVERIFY(QTest::qWaitForWindowExposed(&top));
         w->axes->set_xlim(0, 10);
         w->axes->set_ylim(0, 10);

@@ -1,6 +1,7 @@
 // Line-model reader, project settings reader, JSON text forms and the folder
 // walk by extension.
 #include "Lumora_Functions.h"
+#include "ReaderFiles.h"
 #include "WebMercator.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,9 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(JsonValue)
+
+using lumora::testing::failureOf;
+using lumora::testing::writeFile;
 
 namespace {
 
@@ -69,28 +73,6 @@ QByteArray lineFile(const QList<QByteArray>& soundings)
     for (qsizetype i = 0; i < soundings.size(); ++i)
         out += (i ? ", " : "") + soundings[i];
     return out + "]}";
-}
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write test file %s", qPrintable(path));
-    return path;
-}
-
-// The message of the LumoraError that `read` throws, or a null string.
-QString failureOf(const std::function<void()>& read)
-{
-    try {
-        read();
-    } catch (const LumoraError& e) {
-        if (QString::fromUtf8(e.what()) != e.message())
-            return QStringLiteral("<what() differs from message()>");
-        return e.message();
-    }
-    return {};
 }
 
 void touch(const QString& path)
