@@ -156,8 +156,10 @@ double decimalToDouble(const char* first, const char* last)
         const bool expNegative = *p == '-';
         if (*p == '+' || *p == '-')
             ++p;
+        // Saturated far beyond any digit position of a file below 4 GiB, so
+        // that the sum below keeps its sign.
         for (; p < last; ++p)
-            exponent = exponent < 100000000 ? exponent * 10 + (*p - '0') : exponent;
+            exponent = exponent < 1'000'000'000'000'000 ? exponent * 10 + (*p - '0') : exponent;
         if (expNegative)
             exponent = -exponent;
     }
