@@ -156,8 +156,10 @@ double decimalToDouble(const char* first, const char* last)
         const bool expNegative = *p == '-';
         if (*p == '+' || *p == '-')
             ++p;
+        // Saturated far beyond any digit position of a file below 4 GiB, so
+        // that the sum below keeps its sign.
         for (; p < last; ++p)
-            exponent = exponent < 100000000 ? exponent * 10 + (*p - '0') : exponent;
+            exponent = exponent < 1'000'000'000'000'000 ? exponent * 10 + (*p - '0') : exponent;
         if (expNegative)
             exponent = -exponent;
     }
@@ -488,8 +490,9 @@ private:
         // exact fast path below.
         std::uint64_t significand = 0;
         int significant = 0;  // digits in `significand`, leading zeros not counted
-        int dropped = 0;      // integer digits beyond the 19 that `significand` holds
-        int fraction = 0;     // fraction digits in `significand`
+        // Counted in 64 bits: a file can hold more than 2^31 digits.
+        std::int64_t dropped = 0;   // integer digits beyond the 19 that `significand` holds
+        std::int64_t fraction = 0;  // fraction digits in `significand`
         const auto take = [&](char c) {
             if (significant < 19) {
                 significand = significand * 10 + static_cast<unsigned>(c - '0');
@@ -548,7 +551,7 @@ private:
             static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-            const int e10 = exponent - fraction;
+            const std::int64_t e10 = exponent - fraction;
             double d = 0.0;
             if (!inexact && significand <= (std::uint64_t(1) << 53) && e10 >= -22 && e10 <= 22) {
                 d = static_cast<double>(significand);
