@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -170,6 +171,46 @@ private slots:
         cache.clear();
         QCOMPARE(cache.stats().entries, std::size_t(0));
         QCOMPARE(cache.stats().bytes, std::size_t(0));
+    }
+
+    // A plan works out the inputs on a worker from copies of the lines,
+    // keeps exactly the planned grids and leaves out a line that cannot be
+    // drawn (a DOI that is no number).
+    void planKeepsExactlyThePlannedGrids()
+    {
+        std::vector<LineModelsClass> lines = generatedLines(4, 60);
+        QCOMPARE(int(lines.size()), 4);
+        lines[3].doi[5] = std::numeric_limits<double>::quiet_NaN();
+        const auto wantsOf = [&](std::initializer_list<int> which, bool elevation) {
+            std::vector<lumora::SectionGridCache::Want> wants;
+            for (int i : which)
+                wants.push_back({std::make_shared<LineModelsClass>(lines[std::size_t(i)]), 20.0, elevation});
+            return wants;
+        };
+        lumora::SectionGridCache cache(6, 2);
+        cache.plan(wantsOf({0, 1, 3}, false));
+        cache.waitIdle();
+        QCOMPARE(cache.stats().entries, std::size_t(2));
+        QCOMPARE(cache.stats().ready, std::size_t(2));
+        for (int i : {0, 1})
+            QVERIFY(cache.get(lumora::interpGridInputs(lines[std::size_t(i)], 20.0, false)));
+        QCOMPARE(cache.stats().made, 0u);
+
+        // The next plan (another axis) drops what it does not name.
+        cache.plan(wantsOf({1, 2}, true));
+        cache.waitIdle();
+        QCOMPARE(cache.stats().entries, std::size_t(2));
+        const std::shared_ptr<const GridXYZ> got = cache.get(lumora::interpGridInputs(lines[2], 20.0, true));
+        QCOMPARE(cache.stats().made, 0u);
+        const lumora::GridInputs direct = lumora::interpGridInputs(lines[2], 20.0, true);
+        QVERIFY(sameGrid(*got, lumora::makeSectionGrid(direct)));
+        cache.get(lumora::interpGridInputs(lines[0], 20.0, false));
+        QCOMPARE(cache.stats().made, 1u);
+
+        // Without workers a plan does nothing.
+        lumora::SectionGridCache none(6, 0);
+        none.plan(wantsOf({0}, false));
+        QCOMPARE(none.stats().entries, std::size_t(0));
     }
 
     void withoutWorkersNothingIsPrepared()
