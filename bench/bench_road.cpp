@@ -337,6 +337,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& 
 
 int main(int argc, char** argv)
 {
+    lumora::returnLargeBlocksWhenFreed();  // as the program does at start
     g_previousHandler = qInstallMessageHandler(quietHandler);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -172,7 +172,7 @@ void TestSectionWork::preparedStepMakesNoGrid()
         lookAtIt(*a);
     }
     QVERIFY(a->m_sectionGrids->stats().hits > before.hits);
-    QVERIFY(a->m_sectionGrids->stats().entries <= a->m_sectionGrids->capacity());
+    QVERIFY(a->m_sectionGrids->stats().bytes <= a->m_sectionGrids->budget());
 }
 
 void TestSectionWork::axisChangeDropsTheOtherAxisGrids()

@@ -3,6 +3,7 @@
 #include "Lumora_Main.h"
 #include "MessageBoxes.h"
 #include "Resources.h"
+#include "SectionGrids.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int runProgram(const std::function<void()>& applicationReady)
     // toolkit (the executable's real path), not from argument 0.
     static int argc = 0;
     static char* argv[] = {nullptr};
+    returnLargeBlocksWhenFreed();
     lumora_init_resources();
     QApplication app(argc, argv);
     if (applicationReady)

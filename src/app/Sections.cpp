@@ -89,7 +89,7 @@ void MyApp::setBackgroundWork(bool on)
     // A few grid workers are enough for the four neighbours; the line files
     // are spread over the whole machine.
     m_sectionGrids = on ? std::make_shared<lumora::SectionGridCache>(
-                              6, std::clamp(lumora::usefulThreads() - 1, 1u, 4u))
+                              lumora::kSectionGridBudget, std::clamp(lumora::usefulThreads() - 1, 1u, 4u))
                         : nullptr;
     m_readThreads = on ? lumora::usefulThreads() : 1;
     shareSectionGrids(PlotWidget1, m_sectionGrids);

@@ -212,6 +212,22 @@ void insertSorted(Delaunay& tri, std::vector<std::pair<Point, std::uint32_t>>& p
 
 }  // namespace
 
+namespace lumora::grid {
+
+RowBand rowBand(std::span<const double> y_blind_min, std::span<const double> y_blind_max, bool Elevation)
+{
+    RowBand band;
+    band.hi = finiteMax(y_blind_max, "Blanking limits") + kYMargin;
+    band.lo = Elevation ? finiteMin(y_blind_min, "Blanking limits") - kYMargin : 0.0;
+    const double rows = std::ceil((band.hi - band.lo) / kRowSpacing);
+    if (rows > double(kMaxNodes / kColumns))
+        throw LumoraError(QStringLiteral("The section's depth range is too large to grid"));
+    band.rows = rows > 0 ? std::size_t(rows) : 0;
+    return band;
+}
+
+}  // namespace lumora::grid
+
 std::optional<GridXYZ> Grid2D_with_blinding(std::span<const double> x_data,
                                             std::span<const double> y_data,
                                             std::span<const double> res_data,
@@ -248,16 +264,12 @@ std::optional<GridXYZ> Grid2D_with_blinding(std::span<const double> x_data,
     if (!std::isfinite(gridMinX) || !std::isfinite(gridMaxX))
         throw LumoraError(QStringLiteral("Profile coordinates must be finite numbers"));
 
-    // Rows.
-    const double gridMaxY = finiteMax(y_blind_max, "Blanking limits") + kYMargin;
-    const double gridMinY = Elevation ? finiteMin(y_blind_min, "Blanking limits") - kYMargin : 0.0;
-    const double rowCount = std::ceil((gridMaxY - gridMinY) / kRowSpacing);
-    if (rowCount > double(kMaxNodes / kColumns))
-        throw LumoraError(QStringLiteral("The section's depth range is too large to grid"));
+    const RowBand band = rowBand(y_blind_min, y_blind_max, Elevation);
+    const double gridMinY = band.lo;
 
     GridXYZ g;
     const std::vector<double> colX = evenlySpaced(gridMinX, gridMaxX, kColumns);
-    const std::vector<double> rowY = rowPositions(gridMinY, gridMaxY);
+    const std::vector<double> rowY = rowPositions(band.lo, band.hi);
     g.rows = rowY.size();
     g.cols = colX.size();
     const std::size_t nodes = g.rows * g.cols;

@@ -51,6 +51,18 @@ std::vector<double> evenlySpaced(double lo, double hi, std::size_t count);
 // Rows lo, lo + 0.2, ... below hi (half-open), ceil((hi - lo) / 0.2) of them.
 std::vector<double> rowPositions(double lo, double hi);
 
+// The band of the grid's rows for these blanking limits (y_blind_min read
+// only when Elevation): from 0, or the lowest lower limit less kYMargin, to
+// the highest upper limit plus kYMargin, and the number of rows in it.
+// Throws LumoraError where a limit is not a finite number or the band has
+// more rows than a grid may have.
+struct RowBand {
+    double lo = 0.0;
+    double hi = 0.0;
+    std::size_t rows = 0;
+};
+RowBand rowBand(std::span<const double> y_blind_min, std::span<const double> y_blind_max, bool Elevation);
+
 // One-dimensional linear interpolation of the pairs (xc, yc) at every xq:
 // pairs stably sorted by x, the interval found by leftmost insertion, the
 // end segments continued beyond both ends.  Where the two end coordinates

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <future>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace lumora {
 namespace {
 
@@ -85,43 +89,48 @@ std::size_t gridBytes(const GridXYZ& g)
     return bytesOf(g.X) + bytesOf(g.Y) + bytesOf(g.Z_masked);
 }
 
-// One grid's making, shared by the cache entry and the worker that makes
-// it.  Whoever takes it first (a worker, or the thread that needs the grid
-// before a worker has started on it) makes it; the other finds it taken.
+void returnLargeBlocksWhenFreed()
+{
+#if defined(__GLIBC__)
+    // Blocks from 4 MiB up are mapped on their own and unmapped when freed
+    // (a fixed threshold: glibc would otherwise raise it to 32 MiB as it
+    // sees large blocks freed, which puts a grid's arrays back in the pools).
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
+}
+
+std::size_t expectedGridBytes(const GridInputs& in)
+{
+    if (in.coor.size() < 2)
+        return 0;
+    try {
+        const grid::RowBand band = grid::rowBand(in.limits.lower, in.limits.upper, in.elevation);
+        return band.rows * grid::kColumns * 3 * sizeof(double);  // X, Y and the values
+    } catch (const LumoraError&) {
+        return 0;
+    }
+}
+
+// One grid's making, shared by the cache entry, the worker that makes it
+// and every get() that waits for it.  Whoever takes it first (a worker, or
+// the thread that needs the grid before a worker has started on it) makes
+// it; the state changes under the cache's mutex, so a job that get() has
+// found is taken before anybody can call it off.
 struct SectionGridCache::Job {
-    enum State { Waiting, Taken, CalledOff };
+    enum State { Waiting, Taken, Done, CalledOff };
 
-    explicit Job(GridInputs in) : inputs(std::move(in)), future(promise.get_future().share()) {}
-
-    // Makes the grid unless somebody else has taken the job; true when this
-    // call made it.
-    bool run()
-    {
-        int expected = Waiting;
-        if (!state.compare_exchange_strong(expected, Taken))
-            return false;
-        try {
-            promise.set_value(std::make_shared<const GridXYZ>(makeSectionGrid(inputs)));
-        } catch (...) {
-            promise.set_exception(std::current_exception());
-        }
-        return true;
-    }
-    void callOff()
-    {
-        int expected = Waiting;
-        state.compare_exchange_strong(expected, CalledOff);
-    }
-    bool ready() const { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+    Job(GridInputs in, std::size_t b) : inputs(std::move(in)), bytes(b), future(promise.get_future().share()) {}
 
     const GridInputs inputs;
-    std::atomic<int> state{Waiting};
+    const std::size_t bytes;  // the inputs and the grid they give
+    State state = Waiting;
+    bool inFlight = false;    // dropped while being made: counted in m_inFlight
     std::promise<std::shared_ptr<const GridXYZ>> promise;
     std::shared_future<std::shared_ptr<const GridXYZ>> future;
 };
 
-SectionGridCache::SectionGridCache(std::size_t capacity, unsigned threads)
-    : m_capacity(std::max<std::size_t>(1, capacity)), m_pool(threads ? std::make_unique<TaskPool>(threads) : nullptr)
+SectionGridCache::SectionGridCache(std::size_t budgetBytes, unsigned threads)
+    : m_budget(budgetBytes), m_pool(threads ? std::make_unique<TaskPool>(threads) : nullptr)
 {
 }
 
@@ -136,157 +145,221 @@ SectionGridCache::~SectionGridCache()
 SectionGridCache::Entry* SectionGridCache::find(const GridInputs& in, std::size_t hash)
 {
     for (Entry& e : m_entries)
-        if (e.hash == hash && e.job->inputs.sameAs(in)) {
-            e.used = ++m_clock;
+        if (e.hash == hash && e.job->inputs.sameAs(in))
             return &e;
-        }
     return nullptr;
 }
 
-SectionGridCache::Entry& SectionGridCache::insert(GridInputs in, std::size_t hash)
+std::size_t SectionGridCache::keptBytesLocked() const
 {
-    m_entries.push_back({hash, std::make_shared<Job>(std::move(in)), ++m_clock});
-    evict();
-    return m_entries.back();
+    std::size_t sum = 0;
+    for (const Entry& e : m_entries)
+        sum += e.job->bytes;
+    return sum;
 }
 
-void SectionGridCache::evict()
+void SectionGridCache::dropLocked(std::vector<Entry>::iterator e)
 {
-    while (m_entries.size() > m_capacity) {
-        // never the newest, which is the one just asked for
-        const auto oldest = std::min_element(m_entries.begin(), m_entries.end() - 1,
-                                             [](const Entry& a, const Entry& b) { return a.used < b.used; });
-        oldest->job->callOff();
-        m_entries.erase(oldest);
+    Job& job = *e->job;
+    if (job.state == Job::Waiting) {
+        job.state = Job::CalledOff;
+    } else if (job.state == Job::Taken) {
+        job.inFlight = true;
+        m_inFlight += job.bytes;
+    }
+    m_entries.erase(e);
+}
+
+void SectionGridCache::fitLocked(const Job* keep)
+{
+    while (keptBytesLocked() > m_budget) {
+        auto oldest = m_entries.end();
+        for (auto e = m_entries.begin(); e != m_entries.end(); ++e)
+            if (e->job.get() != keep && (oldest == m_entries.end() || e->used < oldest->used))
+                oldest = e;
+        if (oldest == m_entries.end())
+            return;
+        dropLocked(oldest);
     }
 }
 
-std::pair<std::shared_ptr<SectionGridCache::Job>, bool> SectionGridCache::jobFor(GridInputs in, std::size_t hash)
+bool SectionGridCache::run(const std::shared_ptr<Job>& job)
 {
-    if (Entry* e = find(in, hash))
-        return {e->job, false};
-    return {insert(std::move(in), hash).job, true};
+    {
+        std::lock_guard lock(m_mutex);
+        if (job->state != Job::Waiting)
+            return false;
+        job->state = Job::Taken;
+    }
+    make(*job);
+    return true;
+}
+
+void SectionGridCache::make(Job& job)
+{
+    try {
+        hook(Step::Make);
+        job.promise.set_value(std::make_shared<const GridXYZ>(makeSectionGrid(job.inputs)));
+    } catch (...) {
+        job.promise.set_exception(std::current_exception());
+    }
+    std::lock_guard lock(m_mutex);
+    job.state = Job::Done;
+    if (job.inFlight) {
+        job.inFlight = false;
+        m_inFlight -= job.bytes;
+    }
 }
 
 std::shared_ptr<const GridXYZ> SectionGridCache::get(const GridInputs& in)
 {
     const std::size_t hash = hashOf(in);
+    const std::size_t bytes = in.bytes() + expectedGridBytes(in);
     std::shared_ptr<Job> job;
+    bool mine = false;
     {
         std::lock_guard lock(m_mutex);
-        Entry* e = find(in, hash);
-        job = e ? e->job : insert(in, hash).job;
+        if (Entry* e = find(in, hash)) {
+            e->used = ++m_clock;
+            job = e->job;
+        } else {
+            job = std::make_shared<Job>(in, bytes);
+            if (bytes <= m_budget) {  // else made for this drawing only
+                m_entries.push_back({hash, job, ++m_clock});
+                fitLocked(job.get());
+            }
+        }
+        // Not started yet: taken here, so no plan can call it off any more.
+        mine = job->state == Job::Waiting;
+        if (mine)
+            job->state = Job::Taken;
     }
-    // Unknown, or its preparation not started yet: made here rather than
-    // waited for.
-    const bool madeHere = job->run();
-    {
-        std::lock_guard lock(m_mutex);
-        ++(madeHere ? m_made : m_hits);
-    }
+    hook(Step::Lookup);
+    if (mine)
+        make(*job);
+    std::shared_ptr<const GridXYZ> grid;
     try {
-        return job->future.get();
+        grid = job->future.get();
     } catch (...) {
-        // a failed making is not kept: the next drawing tries again
-        std::lock_guard lock(m_mutex);
-        std::erase_if(m_entries, [&](const Entry& x) { return x.job == job; });
-        throw;
-    }
-}
-
-void SectionGridCache::prepare(const GridInputs& in)
-{
-    if (!m_pool)
-        return;
-    const std::size_t hash = hashOf(in);
-    std::pair<std::shared_ptr<Job>, bool> job;
-    {
-        std::lock_guard lock(m_mutex);
-        job = jobFor(in, hash);
-    }
-    if (job.second)
-        m_pool->submit([j = job.first] { j->run(); });
-}
-
-void SectionGridCache::keepOnlyLocked(const std::vector<const GridInputs*>& wanted,
-                                      const std::vector<std::size_t>& hashes)
-{
-    std::erase_if(m_entries, [&](const Entry& e) {
-        for (std::size_t i = 0; i < wanted.size(); ++i)
-            if (hashes[i] == e.hash && wanted[i]->sameAs(e.job->inputs))
-                return false;
-        e.job->callOff();
-        return true;
-    });
-}
-
-void SectionGridCache::keepOnly(const std::vector<GridInputs>& wanted)
-{
-    std::vector<const GridInputs*> kept;
-    std::vector<std::size_t> hashes;
-    for (const GridInputs& w : wanted) {
-        kept.push_back(&w);
-        hashes.push_back(hashOf(w));
+        // A failed making is not kept.  One that failed elsewhere (a worker
+        // short of memory) is tried again here, as one thread would have.
+        {
+            std::lock_guard lock(m_mutex);
+            std::erase_if(m_entries, [&](const Entry& x) { return x.job == job; });
+        }
+        if (mine)
+            throw;
+        mine = true;
+        grid = std::make_shared<const GridXYZ>(makeSectionGrid(in));
     }
     std::lock_guard lock(m_mutex);
-    keepOnlyLocked(kept, hashes);
+    ++(mine ? m_made : m_hits);
+    return grid;
 }
 
 void SectionGridCache::clear()
 {
     ++m_lastPlan;  // a plan not yet run belongs to what is cleared
     std::lock_guard lock(m_mutex);
-    for (Entry& e : m_entries)
-        e.job->callOff();
-    m_entries.clear();
+    while (!m_entries.empty())
+        dropLocked(m_entries.end() - 1);
 }
 
 void SectionGridCache::plan(std::vector<Want> wants)
 {
-    if (!m_pool)
+    if (!m_pool || m_pool->threads() == 0)
         return;
     const std::uint64_t number = ++m_lastPlan;
-    m_pool->submit([this, number, wants = std::move(wants)] { runPlan(number, wants); });
+    try {
+        m_pool->submit([this, number, wants = std::move(wants)] { runPlan(number, wants); });
+    } catch (...) {
+        // no memory for the plan: nothing is prepared, grids are made when asked for
+    }
 }
 
 void SectionGridCache::runPlan(std::uint64_t number, const std::vector<Want>& wants)
 {
-    if (number != m_lastPlan)
-        return;  // a later plan (or a clear) came meanwhile
-    std::vector<GridInputs> inputs;
-    for (const Want& w : wants) {
-        try {
-            sectionYLimits(w.line->doi, w.line->topo, w.doiBuffer, w.elevation);  // can it be drawn at all?
-            GridInputs in = interpGridInputs(*w.line, w.doiBuffer, w.elevation);
-            if (std::none_of(inputs.begin(), inputs.end(), [&](const GridInputs& x) { return x.sameAs(in); }))
-                inputs.push_back(std::move(in));
-        } catch (const std::exception&) {
-            // its drawing fails where it is asked for
-        }
-    }
-    std::vector<const GridInputs*> wanted;
-    std::vector<std::size_t> hashes;
-    for (const GridInputs& in : inputs) {
-        wanted.push_back(&in);
-        hashes.push_back(hashOf(in));
-    }
-    std::vector<std::shared_ptr<Job>> fresh;
-    {
-        std::lock_guard lock(m_mutex);
+    try {
+        hook(Step::Plan);
         if (number != m_lastPlan)
-            return;
-        keepOnlyLocked(wanted, hashes);
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            auto [job, isNew] = jobFor(std::move(inputs[i]), hashes[i]);
-            if (isNew)
-                fresh.push_back(std::move(job));
+            return;  // a later plan (or a clear) came meanwhile
+        std::vector<GridInputs> inputs;
+        for (const Want& w : wants) {
+            try {
+                sectionYLimits(w.line->doi, w.line->topo, w.doiBuffer, w.elevation);  // can it be drawn at all?
+                GridInputs in = interpGridInputs(*w.line, w.doiBuffer, w.elevation);
+                if (std::none_of(inputs.begin(), inputs.end(), [&](const GridInputs& x) { return x.sameAs(in); }))
+                    inputs.push_back(std::move(in));
+            } catch (const LumoraError&) {
+                // its drawing fails where it is asked for
+            }
         }
+        std::vector<std::size_t> hashes, bytes;
+        for (const GridInputs& in : inputs) {
+            hashes.push_back(hashOf(in));
+            bytes.push_back(in.bytes() + expectedGridBytes(in));
+        }
+        std::vector<std::shared_ptr<Job>> fresh;
+        std::vector<Entry> kept;
+        {
+            std::lock_guard lock(m_mutex);
+            if (number != m_lastPlan)
+                return;
+            const auto named = [&](const Entry& e, std::size_t i) {
+                return e.hash == hashes[i] && e.job->inputs.sameAs(inputs[i]);
+            };
+            // What this plan does not name goes first; grids of it still
+            // being made count as in flight.
+            for (std::size_t k = m_entries.size(); k-- > 0;) {
+                bool wanted = false;
+                for (std::size_t i = 0; i < inputs.size() && !wanted; ++i)
+                    wanted = named(m_entries[k], i);
+                if (!wanted)
+                    dropLocked(m_entries.begin() + std::ptrdiff_t(k));
+            }
+            // Room to put back what was taken out, should making a job fail.
+            m_entries.reserve(m_entries.size() + inputs.size());
+            kept.reserve(inputs.size());
+            fresh.reserve(inputs.size());
+            // In the order wanted, what fits beside the grids in flight.
+            std::size_t room = m_budget > m_inFlight ? m_budget - m_inFlight : 0;
+            try {
+                for (std::size_t i = 0; i < inputs.size(); ++i) {
+                    auto e = std::find_if(m_entries.begin(), m_entries.end(),
+                                          [&](const Entry& x) { return named(x, i); });
+                    if (bytes[i] > room) {
+                        if (e != m_entries.end())
+                            dropLocked(e);
+                        continue;
+                    }
+                    room -= bytes[i];
+                    if (e != m_entries.end()) {
+                        kept.push_back(std::move(*e));
+                        m_entries.erase(e);
+                    } else {
+                        kept.push_back({hashes[i], std::make_shared<Job>(std::move(inputs[i]), bytes[i]), 0});
+                        fresh.push_back(kept.back().job);
+                    }
+                }
+            } catch (...) {
+                for (Entry& e : kept)  // the new jobs go; nothing knows them yet
+                    if (std::find(fresh.begin(), fresh.end(), e.job) == fresh.end())
+                        m_entries.push_back(std::move(e));
+                throw;
+            }
+            while (!m_entries.empty())
+                dropLocked(m_entries.end() - 1);
+            m_entries = std::move(kept);
+        }
+        // This worker makes the first itself; the others go to the pool.
+        for (std::size_t i = 1; i < fresh.size(); ++i)
+            m_pool->submit([this, j = fresh[i]] { run(j); });
+        if (!fresh.empty())
+            run(fresh.front());
+    } catch (...) {
+        // The plan is dropped.  What it has put in place stays: a grid it
+        // has not started is made by the get() that asks for it.
     }
-    // This worker makes the first itself; the others go to the pool.
-    for (std::size_t i = 1; i < fresh.size(); ++i)
-        m_pool->submit([j = fresh[i]] { j->run(); });
-    if (!fresh.empty())
-        fresh.front()->run();
 }
 
 void SectionGridCache::waitIdle()
@@ -300,11 +373,12 @@ SectionGridCache::Stats SectionGridCache::stats() const
     std::lock_guard lock(m_mutex);
     Stats s;
     s.entries = m_entries.size();
+    s.inFlight = m_inFlight;
     s.hits = m_hits;
     s.made = m_made;
     for (const Entry& e : m_entries) {
         s.bytes += e.job->inputs.bytes();
-        if (e.job->ready()) {
+        if (e.job->state == Job::Done) {
             try {
                 const std::shared_ptr<const GridXYZ> g = e.job->future.get();
                 ++s.ready;

@@ -10,6 +10,10 @@
 // planned for), so nothing of the caller's (a project that was replaced, a
 // window that closed) is touched by work still running.  The cache itself
 // may be used from any thread.
+//
+// Memory: the grids kept and their inputs stay within a budget in bytes;
+// grids still being made for a plan that a later one replaced count against
+// it until they end, so quick plans do not pile up work in flight.
 
 #include "Grid2D.h"
 #include "LineModel.h"
@@ -19,9 +23,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace lumora {
@@ -47,25 +51,38 @@ GridInputs interpGridInputs(const LineModelsClass& line, double doiBuffer, bool 
 GridXYZ makeSectionGrid(const GridInputs& in);
 
 std::size_t gridBytes(const GridXYZ& g);
+// The bytes of the grid that makeSectionGrid(in) makes, known before it is
+// made (0 where it fails).
+std::size_t expectedGridBytes(const GridInputs& in);
+
+// Lets the memory of large blocks (grids above all) go back to the system
+// as soon as they are freed.  Otherwise the C library keeps a freed grid in
+// the pool of the thread that freed it, and a process whose workers have
+// each made a few grids holds several times what the cache keeps.  Called
+// once at start, before any thread is started.
+void returnLargeBlocksWhenFreed();
+
+// What the window's cache keeps at most: grids and their inputs.
+inline constexpr std::size_t kSectionGridBudget = std::size_t(256) << 20;
 
 class SectionGridCache {
 public:
-    // At most `capacity` grids are kept (the least recently used go first);
-    // `threads` workers prepare grids in the background (none: prepare()
-    // does nothing and every grid is made when it is asked for).
-    SectionGridCache(std::size_t capacity, unsigned threads);
+    // Keeps grids and their inputs of at most `budgetBytes` (the least
+    // recently drawn go first); `threads` workers prepare grids in the
+    // background (none: plan() does nothing and every grid is made when it
+    // is asked for).  Workers that cannot be started leave the work to the
+    // threads that ask.
+    SectionGridCache(std::size_t budgetBytes, unsigned threads);
     ~SectionGridCache();
+    SectionGridCache(const SectionGridCache&) = delete;
+    SectionGridCache& operator=(const SectionGridCache&) = delete;
 
-    // The grid of `in`: a kept one at once; one being prepared is waited
-    // for; one whose preparation has not started, or an unknown one, is made
-    // on the calling thread.  Throws what the computation threw.
+    // The grid of `in`: a kept one at once; one a worker is making at this
+    // moment is waited for; any other is made on the calling thread.  A grid
+    // larger than the whole budget is made and handed out but not kept.
+    // Throws what the computation threw.
     std::shared_ptr<const GridXYZ> get(const GridInputs& in);
-    // Starts making the grid of `in` on a worker, unless it is kept or on
-    // its way.
-    void prepare(const GridInputs& in);
-    // Drops every grid whose inputs are not among `wanted`; preparations
-    // not yet started are called off, running ones finish unseen.
-    void keepOnly(const std::vector<GridInputs>& wanted);
+    // Drops every grid; work under way ends unseen.
     void clear();
 
     // One grid wanted ahead: a line (a copy the cache keeps until the plan
@@ -75,24 +92,35 @@ public:
         double doiBuffer = 0.0;
         bool elevation = false;
     };
-    // On a worker: works out the inputs of every wanted grid, then keeps
-    // exactly those grids and prepares the ones missing.  A later plan
-    // replaces one that has not run yet.  Lines whose inputs cannot be
-    // worked out are left out.
+    // On a worker: works out the inputs of every wanted grid, then keeps,
+    // in the order given, those that fit into the budget, drops every other
+    // and prepares the ones missing.  A later plan replaces one that has not
+    // run yet.  Lines whose inputs cannot be worked out are left out; a plan
+    // that fails (memory) is dropped.
     void plan(std::vector<Want> wants);
     // Waits until the workers have nothing left to do.
     void waitIdle();
 
     struct Stats {
         std::size_t entries = 0;
-        std::size_t ready = 0;     // grids made and kept
-        std::size_t bytes = 0;     // inputs and grids kept
-        std::uint64_t hits = 0;    // get() answered by a kept or prepared grid
-        std::uint64_t made = 0;    // get() that made its grid itself
+        std::size_t ready = 0;       // grids made and kept
+        std::size_t bytes = 0;       // inputs and grids kept
+        std::size_t inFlight = 0;    // bytes of grids being made that are no longer wanted
+        std::uint64_t hits = 0;      // get() answered by a kept or prepared grid
+        std::uint64_t made = 0;      // get() that made its grid itself
     };
     Stats stats() const;
     unsigned threads() const { return m_pool ? m_pool->threads() : 0; }
-    std::size_t capacity() const { return m_capacity; }
+    std::size_t budget() const { return m_budget; }
+
+    // For tests: called at these moments, on the thread they happen on.
+    // Set before the cache is used.
+    enum class Step {
+        Lookup,  // get() has found or made the job of its grid, before it makes or waits for it
+        Plan,    // a plan starts on a worker
+        Make,    // a grid is about to be made
+    };
+    void setTestHook(std::function<void(Step)> hook) { m_hook = std::move(hook); }
 
 private:
     struct Job;
@@ -102,20 +130,32 @@ private:
         std::uint64_t used = 0;
     };
     Entry* find(const GridInputs& in, std::size_t hash);
-    Entry& insert(GridInputs in, std::size_t hash);
-    void evict();
-    void keepOnlyLocked(const std::vector<const GridInputs*>& wanted, const std::vector<std::size_t>& hashes);
-    // The job of `in`: the kept one, or a new one (true when new).
-    std::pair<std::shared_ptr<Job>, bool> jobFor(GridInputs in, std::size_t hash);
+    std::size_t keptBytesLocked() const;
+    // Takes the entry out; a grid being made goes on counting as in flight.
+    void dropLocked(std::vector<Entry>::iterator e);
+    // Drops the least recently used entries but `keep` while over budget.
+    void fitLocked(const Job* keep);
+    // Makes the grid unless somebody has taken the job; true when this
+    // call made it.
+    bool run(const std::shared_ptr<Job>& job);
+    // Makes the grid of a job this thread has taken.
+    void make(Job& job);
     void runPlan(std::uint64_t number, const std::vector<Want>& wants);
+    void hook(Step step) const
+    {
+        if (m_hook)
+            m_hook(step);
+    }
 
-    mutable std::mutex m_mutex;  // everything below but the pool
-    std::size_t m_capacity;
+    mutable std::mutex m_mutex;  // everything below but the pool and the hook
+    const std::size_t m_budget;
     std::vector<Entry> m_entries;
+    std::size_t m_inFlight = 0;
     std::uint64_t m_clock = 0;
     std::uint64_t m_hits = 0;
     std::uint64_t m_made = 0;
     std::atomic<std::uint64_t> m_lastPlan{0};
+    std::function<void(Step)> m_hook;
     std::unique_ptr<TaskPool> m_pool;  // last member: its threads stop first
 };
 

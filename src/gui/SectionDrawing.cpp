@@ -46,7 +46,8 @@ void setXAxis(MplWidget* w, const lumora::AxisRange& x, bool xFlip)
 
 // The grid cache a section widget draws from, kept as a child of the widget
 // (and gone with it): the one shared with it, or one of its own that keeps
-// the last grid, so that drawing the same section again (the second drawing
+// the grids it drew last (within half the window's budget: there are two
+// sections), so that drawing the same section again (the second drawing
 // of an arrow step, another colour map, a toggled overlay or axis) takes the
 // grid from there instead of triangulating the same points again.
 class GridSource : public QObject {
@@ -60,7 +61,8 @@ public:
     }
     void share(std::shared_ptr<lumora::SectionGridCache> cache)
     {
-        m_cache = cache ? std::move(cache) : std::make_shared<lumora::SectionGridCache>(1, 0);
+        m_cache = cache ? std::move(cache)
+                        : std::make_shared<lumora::SectionGridCache>(lumora::kSectionGridBudget / 2, 0);
     }
     lumora::SectionGridCache& cache() { return *m_cache; }
 
