@@ -244,6 +244,17 @@ private:
         return false;
     }
 
+    // A raw character below U+0020 in a string, which JSON allows only
+    // escaped: named with its code point.
+    bool controlCharacter(const char* at)
+    {
+        const auto code = static_cast<unsigned char>(*at);
+        m_error = QStringLiteral("Invalid JSON at byte offset %1: control character U+%2 in a string")
+                      .arg(offset(at))
+                      .arg(QString::number(code, 16).toUpper().rightJustified(4, u'0'));
+        return false;
+    }
+
     void skipSpace()
     {
         while (m_p < m_end && isSpace(*m_p))
@@ -340,7 +351,7 @@ private:
                 break;
             }
             if (static_cast<unsigned char>(c) < 0x20)
-                return fail(rapidjson::kParseErrorStringInvalidEncoding, m_p);
+                return controlCharacter(m_p);
             if (c != '\\') {
                 m_scratch += c;
                 ++m_p;
