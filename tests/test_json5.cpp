@@ -302,6 +302,25 @@ void TestJson5::numbersRoundOnce_data()
     QTest::newRow("half the smallest subnormal and below") << "2.4703282292062327e-324" << quint64(0);
     QTest::newRow("half the smallest subnormal and above") << "2.4703282292062328e-324" << quint64(1);
     QTest::newRow("-0e-23") << "-0e-23" << quint64(0x8000000000000000ULL);
+    // Exponents written with many digits: leading zeros count for nothing,
+    // and the value is that of the literal however long it is.
+    const QString one309 = "1" + QString(309, QLatin1Char('0'));   // 1e309
+    const QString one1000 = "1" + QString(1000, QLatin1Char('0'));  // 1e1000
+    const QString point323 = "0." + QString(323, QLatin1Char('0'));  // then "1": 1e-324
+    const QString point322 = "0." + QString(322, QLatin1Char('0'));  // then "1": 1e-323
+    QTest::newRow("1e309 as 1 and 309 zeros e-0000000") << one309 + "e-0000000" << quint64(0x7ff0000000000000ULL);
+    QTest::newRow("-1e309 as -1 and 309 zeros e-0000000") << "-" + one309 + "e-0000000" << quint64(0xfff0000000000000ULL);
+    QTest::newRow("1e308 as 1 and 308 zeros e-0000000") << one309.chopped(1) + "e-0000000" << quint64(0x7fe1ccf385ebc8a0ULL);
+    QTest::newRow("1e308 as 1 and 309 zeros e-0000001") << one309 + "e-0000001" << quint64(0x7fe1ccf385ebc8a0ULL);
+    QTest::newRow("1e-324 as 0. 323 zeros 1e+0000000") << point323 + "1e+0000000" << quint64(0);
+    QTest::newRow("1e-323 as 0. 322 zeros 1e+0000000") << point322 + "1e+0000000" << quint64(2);
+    QTest::newRow("1e-323 as 0. 323 zeros 1e+0000001") << point323 + "1e+0000001" << quint64(2);
+    QTest::newRow("1e-324 as .323 zeros 1e0000000") << point323.mid(1) + "1e0000000" << quint64(0);
+    QTest::newRow("1e600 as 1 and 1000 zeros e-0000000400") << one1000 + "e-0000000400" << quint64(0x7ff0000000000000ULL);
+    QTest::newRow("1e308 as 1 and 1000 zeros e-0000000692") << one1000 + "e-0000000692" << quint64(0x7fe1ccf385ebc8a0ULL);
+    QTest::newRow("1 as 1 and 1000 zeros e-0000001000") << one1000 + "e-0000001000" << quint64(0x3ff0000000000000ULL);
+    QTest::newRow("1e-325 as 1 and 1000 zeros e-0000001325") << one1000 + "e-0000001325" << quint64(0);
+    QTest::newRow("1e400 as 1e0000000400") << "1e0000000400" << quint64(0x7ff0000000000000ULL);
 }
 
 void TestJson5::numbersRoundOnce()

@@ -93,6 +93,13 @@ void numberLiteralRows()
     ok("1e-400", "1e-400", 0);
     ok("-1e-400", "-1e-400", kNegZero);
     ok("tiny, many fraction digits", "0." + QByteArray(400, '0') + "1e-300", 0);
+    // Exponents written with leading zeros, on literals beyond the doubles.
+    ok("1 and 309 zeros e-0000000", "1" + QByteArray(309, '0') + "e-0000000", kPosInf);
+    ok("1 and 308 zeros e-0000000", "1" + QByteArray(308, '0') + "e-0000000", 0x7fe1ccf385ebc8a0ULL);
+    ok("0. 323 zeros 1e+0000000", "0." + QByteArray(323, '0') + "1e+0000000", 0);
+    ok("0. 322 zeros 1e+0000000", "0." + QByteArray(322, '0') + "1e+0000000", 2);
+    ok("1 and 1000 zeros e-0000000400", "1" + QByteArray(1000, '0') + "e-0000000400", kPosInf);
+    ok("1 and 1000 zeros e-0000001000", "1" + QByteArray(1000, '0') + "e-0000001000", 0x3ff0000000000000ULL);
 
     // Halfway cases and their neighbours.
     ok("2^53+1 whole, to even", "9007199254740993", 0x4340000000000000ULL, "9007199254740993");

@@ -324,6 +324,7 @@ void TestReaders::lineNumberKeepsItsKind_data()
     QTest::newRow("with fraction") << "101.0" << int(K::Float) << "101.0";
     QTest::newRow("with exponent") << "1e2" << int(K::Float) << "100.0";
     QTest::newRow("text") << "\"A7\"" << int(K::Text) << "A7";
+    QTest::newRow("text with U+0020 and U+007F") << "\"A 7\x7f\"" << int(K::Text) << "A 7\x7f";
     QTest::newRow("null") << "null" << int(K::Null) << "None";
     QTest::newRow("true") << "true" << int(K::Bool) << "True";
     QTest::newRow("array") << "[1, 2.5, \"x\"]" << int(K::Array) << "[1,2.5,\"x\"]";
@@ -502,6 +503,19 @@ void TestReaders::badInputEndsInAnError_data()
     QTest::newRow("-NaN is not a literal") << lineFile({sounding({{"DOI", "-NaN"}})}) << "NaN, Infinity";
     QTest::newRow("nan in lower case") << lineFile({sounding({{"DOI", "nan"}})}) << "offset";
     QTest::newRow("single quotes") << QByteArray("{'Models': []}") << "offset 1";
+    // A raw control character in a string is named, at its own byte.
+    QTest::newRow("tab in a text") << QByteArray("{\"Models\": \"a\tb\"}")
+                                   << "Invalid JSON at byte offset 13: control character U+0009 in a string";
+    QTest::newRow("line feed in a text") << QByteArray("{\"Models\": \"a\nb\"}")
+                                         << "Invalid JSON at byte offset 13: control character U+000A in a string";
+    QTest::newRow("U+001F in a text") << QByteArray("{\"Models\": \"a\x1f\"}")
+                                      << "Invalid JSON at byte offset 13: control character U+001F in a string";
+    QTest::newRow("U+0001 after an escape") << QByteArray("{\"Models\": \"\\n\x01\"}")
+                                            << "Invalid JSON at byte offset 14: control character U+0001 in a string";
+    QTest::newRow("tab in a key") << QByteArray("{\"Mod\tels\": []}")
+                                  << "Invalid JSON at byte offset 5: control character U+0009 in a string";
+    QTest::newRow("U+0000 in a key") << QByteArray("{\"a\0\": 1}", 9)
+                                     << "Invalid JSON at byte offset 3: a NUL byte is not allowed";
 }
 
 void TestReaders::badInputEndsInAnError()

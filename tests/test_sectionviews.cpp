@@ -2,7 +2,8 @@
 // DOI or ground level that is NaN or infinite stops them before they draw
 // anything, a NaN misfit leaves a gap in its curve.  The built window: such
 // a line, chosen in the selector or with an arrow, ends the action with
-// nothing of a section on the screen and the window still usable.
+// nothing of a section on the screen and the window still usable; so does a
+// line index that names no line, after an open that loaded none.
 
 #include "Lumora_Main.h"
 
@@ -10,21 +11,26 @@
 
 #include "ModalDriver.h"
 #include "MplWidget.h"
+#include "ProjectGenerator.h"
+#include "ReaderFiles.h"
 #include "SectionProbes.h"
 #include "UserAction.h"
 #include "WindowTestMain.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <limits>
 #include <memory>
 
+using lumora::testing::ModalDriver;
 using lumora::testing::click;
 using lumora::testing::doiLines;
 using lumora::testing::drawnAsBars;
 using lumora::testing::drawnInterpolated;
 using lumora::testing::hasMisfitAxes;
+using lumora::testing::rightClick;
 
 namespace {
 
@@ -101,6 +107,8 @@ private slots:
     void nanMisfitLeavesAGap();
     void lineThatCannotBeDrawnLeavesNoSection_data();
     void lineThatCannotBeDrawnLeavesNoSection();
+    void openThatLoadsNoLineLeavesNothingOfTheEarlierProject_data();
+    void openThatLoadsNoLineLeavesNothingOfTheEarlierProject();
 };
 
 // A DOI that is NaN or infinite (in any sounding), or a ground level that is
@@ -281,6 +289,82 @@ void TestSectionViews::lineThatCannotBeDrawnLeavesNoSection()
     QVERIFY(hasMisfitAxes(plot));
     QVERIFY(colouredPixels(plot) > 1000);
     QCOMPARE(w->sec1Dots->get_xdata(), w->Proj->Lines[0].utmX);
+}
+
+void TestSectionViews::openThatLoadsNoLineLeavesNothingOfTheEarlierProject_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<bool>("next");  // the right arrow, else the left one
+    QTest::newRow("section 1, right arrow") << 1 << true;
+    QTest::newRow("section 1, left arrow") << 1 << false;
+    QTest::newRow("section 2, right arrow") << 2 << true;
+    QTest::newRow("section 2, left arrow") << 2 << false;
+}
+
+// A project with its misfit curves on, then an open whose only line file is
+// broken: the selectors still list the earlier lines, which are gone.  An
+// arrow step then finds no line; the section is left with nothing of the
+// earlier project, also after a flip of its x axis and the next redraw.
+void TestSectionViews::openThatLoadsNoLineLeavesNothingOfTheEarlierProject()
+{
+    QFETCH(int, section);
+    QFETCH(bool, next);
+    QTemporaryDir good;
+    QTemporaryDir broken;
+    lumora::testing::GeneratedProject survey;
+    survey.lines = 3;
+    survey.soundingsPerLine = 30;
+    survey.layers = 8;
+    QVERIFY(lumora::testing::writeGeneratedProject(good.path(), survey));
+    lumora::testing::GeneratedProject brokenSurvey = survey;
+    brokenSurvey.lines = 1;
+    brokenSurvey.firstLineNumber = 201;
+    QVERIFY(lumora::testing::writeGeneratedProject(broken.path(), brokenSurvey));
+    lumora::testing::writeFile(broken, QStringLiteral("Models/ModelsLine201.json"), "{\"Models\": [");
+
+    ModalDriver driver;
+    driver.okAllMessages();
+    auto w = std::make_unique<MyApp>();
+    w->resize(1400, 900);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    MplWidget* plot = section == 1 ? w->PlotWidget1 : w->PlotWidget2;
+    driver.chooseFolder(good.path());
+    click(w->OpenProj_pushButton);
+    QCOMPARE(w->Proj->Lines.size(), std::size_t(3));
+    driver.pickMenuEntry({QStringLiteral("Data Misfit On/Off - Toggle")});
+    rightClick(plot);
+    QTest::qWait(50);
+    QVERIFY(w->RC.DatFit_Line);
+    QVERIFY(hasMisfitAxes(plot));
+    QVERIFY(colouredPixels(plot) > 1000);
+
+    driver.clearBoxes();
+    driver.chooseFolder(broken.path());
+    click(w->OpenProj_pushButton);
+    QVERIFY(w->Proj && w->Proj->Lines.empty());
+    QVERIFY2(driver.boxTexts().join('\n').contains(QStringLiteral("No models loaded for this Project:")),
+             qPrintable(driver.boxTexts().join(" | ")));
+    QCOMPARE(w->Line_comboBox1->count(), 3);
+
+    QAbstractButton* arrow = section == 1 ? (next ? w->ArrowButtonRight1 : w->ArrowButtonLeft1)
+                                          : (next ? w->ArrowButtonRight2 : w->ArrowButtonLeft2);
+    click(arrow);
+    driver.pickMenuEntry({QStringLiteral("Flip X-axsis")});
+    rightClick(plot);
+    QVERIFY(section == 1 ? w->RC.XaxisFlip_sec1 : w->RC.XaxisFlip_sec2);  // the flip ran
+    QTest::qWait(50);  // every redraw asked for has run
+    QVERIFY(plot->axes->artists().empty());
+    QVERIFY(!hasMisfitAxes(plot));
+    QCOMPARE(colouredPixels(plot), 0);
+
+    // The next redraw (here of a resized window) shows the same.
+    w->resize(1300, 850);
+    QTest::qWait(50);
+    QVERIFY(!hasMisfitAxes(plot));
+    QCOMPARE(colouredPixels(plot), 0);
+    QVERIFY2(driver.unanswered().isEmpty(), qPrintable(driver.unanswered().join(", ")));
+    QCOMPARE(driver.pending(), 0);
 }
 
 int main(int argc, char** argv)

@@ -271,6 +271,10 @@ void TestSettings::versionRule_data()
     QTest::newRow("text 1.1x") << QByteArray("\"1.1x\"") << false;
     QTest::newRow("null") << QByteArray("null") << false;
     QTest::newRow("array") << QByteArray("[2]") << false;
+    // Exponents with leading zeros: 1e309 (Infinity), 1e-324 (0), 1e600.
+    QTest::newRow("1 and 309 zeros e-0000000") << "1" + QByteArray(309, '0') + "e-0000000" << true;
+    QTest::newRow("0. 323 zeros 1e+0000000") << "0." + QByteArray(323, '0') + "1e+0000000" << false;
+    QTest::newRow("1 and 1000 zeros e-0000000400") << "1" + QByteArray(1000, '0') + "e-0000000400" << true;
 }
 
 void TestSettings::versionRule()

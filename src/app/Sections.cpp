@@ -46,14 +46,14 @@ void MyApp::SectionSetup(MplWidget* PlotWidget)
 // line (after an open that loaded none) ends the drawing after the set-up.
 static void plotSection(MyApp& app, MplWidget* widget, QComboBox* selector, bool interp, bool xFlip)
 {
-    app.SectionSetup(widget);
-    const int LineIdx = selector->currentIndex();
-    if (!app.Proj || LineIdx < 0 || std::size_t(LineIdx) >= app.Proj->Lines.size())
-        throw LumoraError(QStringLiteral("list index out of range"));
-    LineModelsClass& line = app.Proj->Lines[std::size_t(LineIdx)];
-    const RClickClass& RC = app.RC;
-    const QString instument = instrumentText(app.Proj->InstrumetType);
     try {
+        app.SectionSetup(widget);
+        const int LineIdx = selector->currentIndex();
+        if (!app.Proj || LineIdx < 0 || std::size_t(LineIdx) >= app.Proj->Lines.size())
+            throw LumoraError(QStringLiteral("list index out of range"));
+        LineModelsClass& line = app.Proj->Lines[std::size_t(LineIdx)];
+        const RClickClass& RC = app.RC;
+        const QString instument = instrumentText(app.Proj->InstrumetType);
         if (interp && line.profile_coor.size() > 1)
             line.PlotSecInterp(widget, RC.cmap_active, RC.cmin, RC.cmax, RC.BarWidth, RC.DOI_Line, RC.DatFit_Line,
                                RC.YaxesElev, xFlip, instument);
@@ -61,12 +61,15 @@ static void plotSection(MyApp& app, MplWidget* widget, QComboBox* selector, bool
             line.PlotSecBars(widget, RC.cmap_active, RC.cmin, RC.cmax, RC.BarWidth, RC.DOI_Line, RC.DatFit_Line,
                              RC.YaxesElev, xFlip, instument);
     } catch (...) {
-        // The drawing stopped (a line with values that are not numbers
-        // stops before it draws anything).  The set-up has cleared the main
-        // axes, but the misfit axes of the section drawn before is still in
-        // the figure: it goes too, so that the canvas shows the cleared axes
-        // and nothing of another line.  The action then ends with the error.
-        line.Add_Remove_DataFit(widget, false);
+        // The drawing stopped: no line at the selector's index, or a line
+        // whose values are not numbers (which stops before it draws
+        // anything).  The set-up has cleared the main axes, but the misfit
+        // axes of the section drawn before, of another line or of the
+        // project before, is still in the figure: it goes too, and the
+        // canvas shows the cleared axes.  The action then ends with the
+        // error.
+        removeMisfitAxes(widget);
+        widget->fig->canvas()->draw();
         throw;
     }
     widget->toolbar->update();

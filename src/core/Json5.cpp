@@ -1,5 +1,7 @@
 #include "Json5.h"
 
+#include "DecimalToDouble.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -373,7 +375,6 @@ private:
             }
             if (!hasInt && !hasFrac)
                 return fail(QStringLiteral("number without digits"), start);
-            int exponent = 0;
             if (peek() == 'e' || peek() == 'E') {
                 literal += 'e';
                 advance();
@@ -383,46 +384,19 @@ private:
                 }
                 if (!isDigit(peek()))
                     return fail(QStringLiteral("exponent without digits"), m_pos);
-                std::string digits;
                 while (isDigit(peek())) {
-                    digits += char(peek());
+                    literal += char(peek());
                     advance();
                 }
-                literal += digits;
-                exponent = digits.size() > 6 ? 1000000 : std::stoi(digits);
-                if (literal[literal.size() - digits.size() - 1] == '-')
-                    exponent = -exponent;
             }
-            value = toDouble(literal, exponent);
+            // Out-of-range values go to infinity or zero as ECMAScript does.
+            value = decimalToDouble(literal.data(), literal.data() + literal.size());
         }
         const char32_t after = peek();
         if (isIdStart(after) || isDigit(after) || after == '\\')
             return fail(QStringLiteral("unexpected %1 after a number").arg(describe(after)), m_pos);
         out = Value::number(sign * value);
         return true;
-    }
-
-    // Decimal literal (no sign) to the nearest double; out-of-range values
-    // go to infinity or zero as ECMAScript does.
-    static double toDouble(const std::string& literal, int exponent)
-    {
-        double d = 0.0;
-        const auto r = std::from_chars(literal.data(), literal.data() + literal.size(), d);
-        if (r.ec == std::errc())
-            return d;
-        // Magnitude of the leading significant digit decides overflow or underflow.
-        const std::size_t point = literal.find('.');
-        const std::size_t mantEnd = literal.find('e');
-        const std::string mant = literal.substr(0, mantEnd);
-        const std::size_t intLen = point == std::string::npos ? mant.size() : point;
-        long magnitude = 0;
-        for (std::size_t i = 0; i < mant.size(); ++i) {
-            if (mant[i] >= '1' && mant[i] <= '9') {
-                magnitude = i < intLen ? long(intLen - i - 1) : -long(i - intLen);
-                break;
-            }
-        }
-        return magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
 
     // Hexadecimal digits (no prefix) to the nearest double, rounded once;

@@ -1,19 +1,19 @@
 // The JSON parser of the input files: an iterative reader over the bytes of
 // the file that builds a read-only Document.  Numbers are taken from their
 // text with the JSON grammar exactly (plus NaN, Infinity and -Infinity) and
-// converted with std::from_chars, which rounds correctly.
+// converted to the nearest double (decimalToDouble, or an exact fast path).
 #include "JsonReading.h"
+
+#include "DecimalToDouble.h"
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/error/error.h>
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
-#include <system_error>
 
 namespace lumora::json {
 
@@ -113,59 +113,6 @@ void appendUtf8(std::string& out, unsigned cp)
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-}
-
-// The decimal literal [first, last) (JSON grammar, already checked) to the
-// nearest double.  std::from_chars reports a result beyond the range of
-// doubles as out of range and leaves the value alone; the correctly rounded
-// result is then infinity or zero, told apart by the literal's magnitude.
-double decimalToDouble(const char* first, const char* last)
-{
-    double d = 0.0;
-    const auto [end, ec] = std::from_chars(first, last, d);
-    if (ec != std::errc::result_out_of_range)
-        return d;  // the grammar was checked: the whole literal is read
-    const bool negative = *first == '-';
-    // Magnitude: the power of ten of the first significant digit, from the
-    // digits before and after the point and the exponent (saturated).
-    long long leading = 0;  // power of ten of the first non-zero digit, mantissa only
-    bool found = false;
-    const char* p = first + (negative ? 1 : 0);
-    const char* intStart = p;
-    while (p < last && isDigit(*p))
-        ++p;
-    const char* intEnd = p;
-    for (const char* q = intStart; q < intEnd && !found; ++q)
-        if (*q != '0') {
-            leading = intEnd - q - 1;
-            found = true;
-        }
-    if (p < last && *p == '.') {
-        ++p;
-        for (const char* q = p; q < last && isDigit(*q); ++q)
-            if (!found && *q != '0') {
-                leading = -(q - p) - 1;
-                found = true;
-            }
-        while (p < last && isDigit(*p))
-            ++p;
-    }
-    long long exponent = 0;
-    if (p < last && (*p == 'e' || *p == 'E')) {
-        ++p;
-        const bool expNegative = *p == '-';
-        if (*p == '+' || *p == '-')
-            ++p;
-        // Saturated far beyond any digit position of a file below 4 GiB, so
-        // that the sum below keeps its sign.
-        for (; p < last; ++p)
-            exponent = exponent < 1'000'000'000'000'000 ? exponent * 10 + (*p - '0') : exponent;
-        if (expNegative)
-            exponent = -exponent;
-    }
-    const bool overflow = found && leading + exponent >= 0;
-    const double magnitude = overflow ? std::numeric_limits<double>::infinity() : 0.0;
-    return negative ? -magnitude : magnitude;
 }
 
 }  // namespace
@@ -297,6 +244,17 @@ private:
         return false;
     }
 
+    // A raw character below U+0020 in a string, which JSON allows only
+    // escaped: named with its code point.
+    bool controlCharacter(const char* at)
+    {
+        const auto code = static_cast<unsigned char>(*at);
+        m_error = QStringLiteral("Invalid JSON at byte offset %1: control character U+%2 in a string")
+                      .arg(offset(at))
+                      .arg(QString::number(code, 16).toUpper().rightJustified(4, u'0'));
+        return false;
+    }
+
     void skipSpace()
     {
         while (m_p < m_end && isSpace(*m_p))
@@ -393,7 +351,7 @@ private:
                 break;
             }
             if (static_cast<unsigned char>(c) < 0x20)
-                return fail(rapidjson::kParseErrorStringInvalidEncoding, m_p);
+                return controlCharacter(m_p);
             if (c != '\\') {
                 m_scratch += c;
                 ++m_p;

@@ -136,13 +136,7 @@ mpl::AxesImage* LineModelsClass::PlotSecInterp(MplWidget* PlotWidget, const lumo
 // itself.
 void LineModelsClass::Add_Remove_DataFit(MplWidget* PlotWidget, bool add)
 {
-    // Take the previous misfit axes away.  The widget keeps it in a guarded
-    // pointer, so an axes already gone (or none yet) is simply skipped; the
-    // curve's own handle lets go of it with it.
-    if (mpl::Axes* old = PlotWidget->axY2.data()) {
-        old->clear();
-        old->remove();
-    }
+    removeMisfitAxes(PlotWidget);
 
     if (add) {
         const std::vector<double> values = lumora::misfitCurveValues(data_fit);
@@ -191,6 +185,17 @@ void LineModelsClass::Add_Remove_DOI_Line(MplWidget* PlotWidget, bool YaxesElev,
         }
     }
     PlotWidget->fig->canvas()->draw();
+}
+
+void removeMisfitAxes(MplWidget* widget)
+{
+    // The widget keeps the misfit axes in a guarded pointer, so an axes
+    // already gone (or none yet) is simply skipped; the curve's handle on
+    // the line lets go of it with it.
+    if (mpl::Axes* old = widget->axY2.data()) {
+        old->clear();
+        old->remove();
+    }
 }
 
 void shareSectionGrids(MplWidget* widget, std::shared_ptr<lumora::SectionGridCache> cache)
