@@ -43,7 +43,24 @@ std::pair<double, double> ordered(std::pair<double, double> p)
     return p.first <= p.second ? p : std::pair{p.second, p.first};
 }
 
-enum class Hand { ZoomRect, ZoomRectBackwards, Pan, RightDragZoom };
+// The zoom rectangle comes in the four directions a hand can drag it over
+// the same two corners.
+enum class Hand { ZoomRect, ZoomRectBackwards, ZoomRectDownLeft, ZoomRectUpRight, Pan, RightDragZoom };
+
+bool isZoomRect(Hand h)
+{
+    return h == Hand::ZoomRect || h == Hand::ZoomRectBackwards || h == Hand::ZoomRectDownLeft ||
+           h == Hand::ZoomRectUpRight;
+}
+
+// The data value under pixel `px` of `axis`, found from the pixels where the
+// axis draws its two limits `lim` (linear in between): the axes' geometry,
+// worked out apart from the library's own pixel-to-data conversion.
+double valueAtPixel(const QCPAxis* axis, std::pair<double, double> lim, double px)
+{
+    const double p0 = axis->coordToPixel(lim.first), p1 = axis->coordToPixel(lim.second);
+    return lim.first + (px - p0) / (p1 - p0) * (lim.second - lim.first);
+}
 
 }  // namespace
 
@@ -331,6 +348,7 @@ private slots:
         QTest::addColumn<bool>("twinReversed");  // a twin axes is there in every row
         const struct { const char* name; Hand hand; } hands[] = {
             {"zoom", Hand::ZoomRect}, {"zoom dragged up-left", Hand::ZoomRectBackwards},
+            {"zoom dragged down-left", Hand::ZoomRectDownLeft}, {"zoom dragged up-right", Hand::ZoomRectUpRight},
             {"pan", Hand::Pan}, {"right-drag zoom", Hand::RightDragZoom}};
         for (const auto& h : hands)
             for (int bits = 0; bits < 8; ++bits)
@@ -362,25 +380,31 @@ private slots:
         QPoint to = area.topLeft() + QPoint(area.width() * 6 / 10, area.height() * 7 / 10);
         if (hand == Hand::ZoomRectBackwards || hand == Hand::RightDragZoom)
             std::swap(from, to);  // up and to the left; right-drag: right and up zooms in
+        if (hand == Hand::ZoomRectDownLeft)
+            std::swap(from.rx(), to.rx());
+        if (hand == Hand::ZoomRectUpRight)
+            std::swap(from.ry(), to.ry());
         if (hand == Hand::RightDragZoom)
             to = from + QPoint(80, -60);
         QCPAxis* axes[] = {w->axes->xaxis(), w->axes->yaxis(), twin->yaxis()};
         const int along[] = {0, 1, 1};  // 0: x pixels, 1: y pixels
         auto px = [&](QPoint p, int k) { return along[k] == 0 ? p.x() : p.y(); };
+        const std::pair<double, double> before[] = {xlim, ylim, tlim};
         double atFrom[3], atTo[3], span[3], onePixel[3];
+        std::pair<double, double> corners[3];  // from the geometry: the values at the two corners
         for (int k = 0; k < 3; ++k) {
+            corners[k] = ordered({valueAtPixel(axes[k], before[k], px(from, k)),
+                                  valueAtPixel(axes[k], before[k], px(to, k))});
             atFrom[k] = axes[k]->pixelToCoord(px(from, k));
             atTo[k] = axes[k]->pixelToCoord(px(to, k));
             span[k] = axes[k]->range().size();
             onePixel[k] = std::abs(axes[k]->pixelToCoord(1) - axes[k]->pixelToCoord(0));
         }
 
-        if (hand == Hand::Pan)
-            w->toolbar->pan();
-        else if (hand == Hand::RightDragZoom)
-            w->toolbar->pan();
-        else
+        if (isZoomRect(hand))
             w->toolbar->zoom();
+        else
+            w->toolbar->pan();
         drag(w->figCanvas, hand == Hand::RightDragZoom ? Qt::RightButton : Qt::LeftButton, from, to);
         QTRY_COMPARE(w->toolbar->historySize(), 2);
         w->fig->draw();
@@ -394,13 +418,19 @@ private slots:
             const auto shown = ordered(now[k]);
             switch (hand) {
             case Hand::ZoomRect:
-            case Hand::ZoomRectBackwards: {
-                // The new limits are the dragged area's edges.
-                const auto dragged = ordered({atFrom[k], atTo[k]});
-                QVERIFY2(shown.first >= dragged.first - tol && shown.second <= dragged.second + tol,
-                         qPrintable(QStringLiteral("axis %1: %2..%3 outside %4..%5").arg(k).arg(shown.first)
-                                        .arg(shown.second).arg(dragged.first).arg(dragged.second)));
-                QVERIFY(shown.second - shown.first > (dragged.second - dragged.first) - 2 * tol);
+            case Hand::ZoomRectBackwards:
+            case Hand::ZoomRectDownLeft:
+            case Hand::ZoomRectUpRight: {
+                // The new limits are the values at the press and release
+                // pixels, to the last bit, whichever corner was pressed: one
+                // view for the four directions.
+                QCOMPARE(shown, ordered({atFrom[k], atTo[k]}));
+                const auto expected = corners[k];
+                const double eps = 1e-9 * span[k];
+                QVERIFY2(std::abs(shown.first - expected.first) <= eps && std::abs(shown.second - expected.second) <= eps,
+                         qPrintable(QStringLiteral("axis %1: %2..%3, the corners are at %4..%5").arg(k)
+                                        .arg(shown.first, 0, 'g', 17).arg(shown.second, 0, 'g', 17)
+                                        .arg(expected.first, 0, 'g', 17).arg(expected.second, 0, 'g', 17)));
                 break;
             }
             case Hand::Pan:
@@ -429,6 +459,37 @@ private slots:
         w->toolbar->home();
         QCOMPARE(w->axes->get_ylim(), ylim);
         QCOMPARE(w->axes->yaxis_inverted(), yReversed);
+    }
+
+    // A rectangle less than 5 pixels wide or high is a click that cancels the
+    // zoom, whichever corner was pressed first.
+    void shortZoomDragsAreIgnored_data()
+    {
+        QTest::addColumn<QPoint>("move");
+        QTest::addColumn<bool>("zooms");
+        QTest::newRow("4 px wide, dragged right") << QPoint(4, 60) << false;
+        QTest::newRow("4 px wide, dragged left") << QPoint(-4, 60) << false;
+        QTest::newRow("4 px high, dragged down") << QPoint(60, 4) << false;
+        QTest::newRow("4 px high, dragged up") << QPoint(-60, -4) << false;
+        QTest::newRow("5 by 5, dragged down-right") << QPoint(5, 5) << true;
+        QTest::newRow("5 by 5, dragged up-left") << QPoint(-5, -5) << true;
+    }
+    void shortZoomDragsAreIgnored()
+    {
+        QFETCH(QPoint, move);
+        QFETCH(bool, zooms);
+        QWidget top;
+        MplWidget* w = shownPlot(top);
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        w->axes->set_xlim(0, 100);
+        w->axes->set_ylim(0, 50);
+        w->fig->draw();
+        w->toolbar->zoom();
+        const QPoint c = w->axes->axisRect()->rect().center();
+        drag(w->figCanvas, Qt::LeftButton, c, c + move);
+        QCOMPARE(w->toolbar->historySize(), zooms ? 2 : 1);
+        QCOMPARE(w->axes->get_xlim() != std::pair(0.0, 100.0), zooms);
+        QCOMPARE(w->axes->get_ylim() != std::pair(0.0, 50.0), zooms);
     }
 
     // Teardown whatever was drawn (the sanitizer build reports any use of

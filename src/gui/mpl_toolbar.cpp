@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 
 namespace mpl {
@@ -104,21 +105,32 @@ NavigationToolbar::NavigationToolbar(FigureCanvas* canvas, QWidget* parent, bool
         });
         m_canvas->installEventFilter(this);
         m_canvas->setMouseTracking(true);
-        connect(m_canvas->selectionRect(), &QCPSelectionRect::accepted, this, [this](const QRect& drawn, QMouseEvent*) {
-            // The rectangle runs from the press to the release point, in
-            // whichever direction the user dragged.
-            const QRect r = drawn.normalized();
-            if (m_mode != Mode::Zoom || r.width() < 5 || r.height() < 5 || !m_canvas)
-                return;
-            // Limits are (left, right) and (bottom, top) as seen on screen:
-            // the values at the rectangle's edges, which keeps a reversed
-            // axis reversed.
-            for (Axes* ax : m_canvas->figure()->axes())
-                ax->setViewLimits({ax->xaxis()->pixelToCoord(r.left()), ax->xaxis()->pixelToCoord(r.right())},
-                                  {ax->yaxis()->pixelToCoord(r.bottom()), ax->yaxis()->pixelToCoord(r.top())});
-            m_canvas->draw();
-            push_current();
-        });
+        // The zoom rectangle is taken from the exact points the mouse was
+        // pressed and released at, not from the QRect the selection rect
+        // reports: QRect counts whole pixels, so normalising a rectangle
+        // dragged to the left or upwards moves both swapped edges in by one
+        // pixel, and its width() is one more than the distance dragged.
+        connect(m_canvas->selectionRect(), &QCPSelectionRect::started, this,
+                [this](QMouseEvent* press) { m_zoomFrom = press->position(); });
+        connect(m_canvas->selectionRect(), &QCPSelectionRect::accepted, this,
+                [this](const QRect&, QMouseEvent* release) {
+                    if (m_mode != Mode::Zoom || !m_canvas || !release)
+                        return;
+                    const QPointF to = release->position();
+                    // Less than 5 pixels either way is a click: no zoom.
+                    if (std::abs(to.x() - m_zoomFrom.x()) < 5 || std::abs(to.y() - m_zoomFrom.y()) < 5)
+                        return;
+                    const double left = std::min(m_zoomFrom.x(), to.x()), right = std::max(m_zoomFrom.x(), to.x());
+                    const double top = std::min(m_zoomFrom.y(), to.y()), bottom = std::max(m_zoomFrom.y(), to.y());
+                    // Limits are (left, right) and (bottom, top) as seen on
+                    // screen: the values at the rectangle's edges, which keeps
+                    // a reversed axis reversed.
+                    for (Axes* ax : m_canvas->figure()->axes())
+                        ax->setViewLimits({ax->xaxis()->pixelToCoord(left), ax->xaxis()->pixelToCoord(right)},
+                                          {ax->yaxis()->pixelToCoord(bottom), ax->yaxis()->pixelToCoord(top)});
+                    m_canvas->draw();
+                    push_current();
+                });
     }
     updateButtons();
 }

@@ -2,6 +2,7 @@
 // The navigation toolbar: Home, Back, Forward over a view history of every
 // axes of the figure, Pan and Zoom modes, Subplots, Customize and Save.
 
+#include <QPointF>
 #include <QPointer>
 #include <QToolBar>
 #include <map>
@@ -71,6 +72,8 @@ private:
     std::vector<View> m_history;
     int m_pos = -1;
     std::map<QString, QAction*> m_actions;
+    // zoom rectangle: where its drag was pressed
+    QPointF m_zoomFrom;
     // right-drag zoom
     bool m_rightDrag = false;
     QPoint m_pressPos;
