@@ -294,21 +294,24 @@ void TestSectionViews::lineThatCannotBeDrawnLeavesNoSection()
 void TestSectionViews::openThatLoadsNoLineLeavesNothingOfTheEarlierProject_data()
 {
     QTest::addColumn<int>("section");
-    QTest::addColumn<bool>("next");  // the right arrow, else the left one
-    QTest::newRow("section 1, right arrow") << 1 << true;
-    QTest::newRow("section 1, left arrow") << 1 << false;
-    QTest::newRow("section 2, right arrow") << 2 << true;
-    QTest::newRow("section 2, left arrow") << 2 << false;
+    QTest::addColumn<int>("arrow");  // +1 the right arrow, -1 the left one, 0 none
+    QTest::newRow("section 1, right arrow") << 1 << +1;
+    QTest::newRow("section 1, left arrow") << 1 << -1;
+    QTest::newRow("section 2, right arrow") << 2 << +1;
+    QTest::newRow("section 2, left arrow") << 2 << -1;
+    QTest::newRow("section 1, flip only") << 1 << 0;
+    QTest::newRow("section 2, flip only") << 2 << 0;
 }
 
 // A project with its misfit curves on, then an open whose only line file is
 // broken: the selectors still list the earlier lines, which are gone.  An
 // arrow step then finds no line; the section is left with nothing of the
-// earlier project, also after a flip of its x axis and the next redraw.
+// earlier project, also after a flip of its x axis and the next redraw; so
+// is a section only flipped after that open.
 void TestSectionViews::openThatLoadsNoLineLeavesNothingOfTheEarlierProject()
 {
     QFETCH(int, section);
-    QFETCH(bool, next);
+    QFETCH(int, arrow);
     QTemporaryDir good;
     QTemporaryDir broken;
     lumora::testing::GeneratedProject survey;
@@ -347,9 +350,9 @@ void TestSectionViews::openThatLoadsNoLineLeavesNothingOfTheEarlierProject()
              qPrintable(driver.boxTexts().join(" | ")));
     QCOMPARE(w->Line_comboBox1->count(), 3);
 
-    QAbstractButton* arrow = section == 1 ? (next ? w->ArrowButtonRight1 : w->ArrowButtonLeft1)
-                                          : (next ? w->ArrowButtonRight2 : w->ArrowButtonLeft2);
-    click(arrow);
+    if (arrow != 0)
+        click(section == 1 ? (arrow > 0 ? w->ArrowButtonRight1 : w->ArrowButtonLeft1)
+                           : (arrow > 0 ? w->ArrowButtonRight2 : w->ArrowButtonLeft2));
     driver.pickMenuEntry({QStringLiteral("Flip X-axsis")});
     rightClick(plot);
     QVERIFY(section == 1 ? w->RC.XaxisFlip_sec1 : w->RC.XaxisFlip_sec2);  // the flip ran

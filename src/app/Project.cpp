@@ -5,6 +5,7 @@
 #include "MplWidget.h"
 #include "ProjectSearch.h"
 #include "SectionGrids.h"
+#include "SectionDrawing.h"
 #include "TaskPool.h"
 
 #include <QDir>
@@ -197,8 +198,13 @@ void MyApp::SetValue_by_instType()
 
 void MyApp::Clear_all_Plots()
 {
+    // The sections' misfit axes go with their main axes: a canvas redrawn
+    // before the next section drawing (a flip of its x axis) shows the
+    // cleared section, not the curve of a line that may be gone.
     PlotWidget1->axes->clear();
+    removeMisfitAxes(PlotWidget1);
     PlotWidget2->axes->clear();
+    removeMisfitAxes(PlotWidget2);
     Map_PlotWiget->axes->clear();
 }
 
