@@ -21,8 +21,21 @@ inline void requireSameLength(const std::vector<double>& x, const std::vector<do
                                     std::to_string(x.size()) + ",) and (" + std::to_string(y.size()) + ",)");
 }
 
+// An axis whose label stands where matplotlib puts it.  The library spaces
+// tick labels and axis label by the font's whole line (ascent and descent of
+// the font), which puts an x label about 3 px lower than matplotlib, whose
+// layout measures the ink of the text (at least that of "lp"): the label's
+// box starts the label padding below the tick labels' box and is as tall as
+// the label's ink.  At the sections' 0.18 bottom margin on a canvas 200 px
+// tall the library's label fell through the canvas's bottom edge.  Only the
+// bottom axis's label is placed so; everything else is the library's.
+class Axis : public QCPAxis {
+public:
+    Axis(QCPAxisRect* rect, AxisType type);
+};
+
 // Keeps the figure's margins as fractions of the canvas and lets its axes
-// fix their equal aspect before the ticks are made.
+// fix their equal aspect before the ticks are made.  Its four axes are Axis.
 class AxisRect : public QCPAxisRect {
     Q_OBJECT
 public:

@@ -66,7 +66,7 @@ Axes* Figure::add_subplot()
 
 Axes* Figure::makeTwin(Axes* parent)
 {
-    QCPAxis* y = parent->m_rect->addAxis(QCPAxis::atRight);
+    QCPAxis* y = parent->m_rect->addAxis(QCPAxis::atRight, new detail::Axis(parent->m_rect, QCPAxis::atRight));
     if (QCPAxis* spine = parent->m_rect->axis(QCPAxis::atRight, 0); spine && spine != y)
         spine->setVisible(false);
     auto* ax = new Axes(this, parent->m_rect, parent->m_x, y, parent);

@@ -36,7 +36,23 @@ void grow(QCPRange& r, bool& found, double v, QCP::SignDomain d)
 
 // ---------------------------------------------------------------- AxisRect
 
-AxisRect::AxisRect(QCustomPlot* plot, Figure* fig) : QCPAxisRect(plot, true), m_fig(fig) {}
+AxisRect::AxisRect(QCustomPlot* plot, Figure* fig) : QCPAxisRect(plot, false), m_fig(fig)
+{
+    // The library's four default axes, made in its order and set up as it
+    // sets them up, as axes of our own.
+    for (QCPAxis::AxisType t : {QCPAxis::atTop, QCPAxis::atRight, QCPAxis::atBottom, QCPAxis::atLeft})
+        addAxis(t, new Axis(this, t));
+    QCPAxis* x = axis(QCPAxis::atBottom);
+    QCPAxis* y = axis(QCPAxis::atLeft);
+    setRangeDragAxes(x, y);
+    setRangeZoomAxes(x, y);
+    x->grid()->setVisible(true);
+    y->grid()->setVisible(true);
+    for (QCPAxis* a : {axis(QCPAxis::atTop), axis(QCPAxis::atRight)}) {
+        a->setVisible(false);
+        a->grid()->setZeroLinePen(Qt::NoPen);
+    }
+}
 
 void AxisRect::update(UpdatePhase phase)
 {
