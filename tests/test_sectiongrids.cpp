@@ -378,6 +378,36 @@ private slots:
         QVERIFY(sameGrid(*got, lumora::makeSectionGrid(asked)));
     }
 
+    // Plans and drawings of other lines interleaved as they come: every
+    // get() ends, with the grid made directly (the thread sanitizer build
+    // watches the cache's state while they run).
+    void plansAndDrawingsInterleaved()
+    {
+        const std::vector<LineModelsClass> lines = generatedLines(3, 12);
+        QCOMPARE(int(lines.size()), 3);
+        std::vector<lumora::GridInputs> inputs;
+        std::vector<GridXYZ> direct;
+        for (const LineModelsClass& line : lines) {
+            inputs.push_back(lumora::interpGridInputs(line, 20.0, false));
+            direct.push_back(lumora::makeSectionGrid(inputs.back()));
+        }
+        lumora::SectionGridCache cache(lumora::kSectionGridBudget, 2);
+        int wrong = 0;
+        endsWithinAMinute("a loop of plans and drawings", [&] {
+            for (int k = 0; k < 300; ++k) {
+                cache.plan(wantsOf(lines, {k % 3}, false));
+                const std::size_t other = std::size_t((k + 1) % 3);
+                if (!sameGrid(*cache.get(inputs[other]), direct[other]))
+                    ++wrong;
+                if (k % 50 == 0)
+                    cache.clear();
+            }
+            cache.waitIdle();
+        });
+        QCOMPARE(wrong, 0);
+        QVERIFY(cache.stats().bytes <= cache.budget());
+    }
+
     void withoutWorkersNothingIsPrepared()
     {
         const std::vector<LineModelsClass> lines = generatedLines(1, 30);
