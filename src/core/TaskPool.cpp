@@ -42,18 +42,6 @@ void TaskPool::submit(std::function<void()> job)
     m_wake.notify_one();
 }
 
-void TaskPool::dropQueued()
-{
-    std::deque<std::function<void()>> dropped;
-    {
-        std::lock_guard lock(m_mutex);
-        dropped.swap(m_queue);
-        if (m_running == 0)
-            m_idle.notify_all();
-    }
-    // the jobs (and what they hold) go outside the lock
-}
-
 void TaskPool::waitIdle()
 {
     std::unique_lock lock(m_mutex);

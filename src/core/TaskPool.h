@@ -27,8 +27,6 @@ public:
     unsigned threads() const { return unsigned(m_workers.size()); }
     void submit(std::function<void()> job);
     void stop();
-    // Drops the jobs that have not started; the running ones go on.
-    void dropQueued();
     // Waits until no job is queued or running.
     void waitIdle();
 
