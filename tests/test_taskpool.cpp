@@ -1,12 +1,80 @@
-// The worker pool and the parallel loop: every item runs exactly once, and
-// jobs run on the pool's threads.
+// The worker pool and the parallel loop: every item runs exactly once,
+// jobs run on the pool's threads, and threads that cannot be started leave
+// the work to those that did.
 #include "TaskPool.h"
 
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// Makes every thread start after the first `n` fail, for the guard's life.
+class ThreadStartsFailAfter {
+public:
+    explicit ThreadStartsFailAfter(int n) { lumora::detail::threadStartsLeft = n; }
+    ~ThreadStartsFailAfter() { lumora::detail::threadStartsLeft = -1; }
+    ThreadStartsFailAfter(const ThreadStartsFailAfter&) = delete;
+    ThreadStartsFailAfter& operator=(const ThreadStartsFailAfter&) = delete;
+};
+
+// Ends the test program when what it guards has not returned within a
+// minute, so that a wait that never ends fails instead of hanging.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what)
+        : m_thread([this, what] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, std::chrono::minutes(1), [this] { return m_returned; }))
+                  qFatal("%s did not return", what);
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_returned = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_returned = false;
+    std::thread m_thread;  // last: started when the rest is there
+};
+
+// The threads a piece of work ran on.
+class ThreadsSeen {
+public:
+    void add()
+    {
+        std::lock_guard lock(m_mutex);
+        m_ids.insert(std::this_thread::get_id());
+    }
+    std::set<std::thread::id> ids()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ids;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<std::thread::id> m_ids;
+};
+
+}  // namespace
 
 class TestTaskPool : public QObject {
     Q_OBJECT
@@ -39,6 +107,92 @@ private slots:
             pool.submit([&] { ++done; });
         pool.waitIdle();
         QCOMPARE(done.load(), 50);
+    }
+
+    // Helpers that cannot be started leave their items to the caller and
+    // the helpers that did start; with none, the caller runs every item in
+    // order, as with one thread.
+    void parallelForWhenThreadsFailToStart_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("starts");  // helper starts that succeed
+        QTest::newRow("no helper starts") << 200 << 4 << 0;
+        QTest::newRow("one helper of three") << 200 << 4 << 1;
+        QTest::newRow("all helpers but the last") << 200 << 8 << 6;
+    }
+    void parallelForWhenThreadsFailToStart()
+    {
+        QFETCH(int, count);
+        QFETCH(int, threads);
+        QFETCH(int, starts);
+        std::vector<std::atomic<int>> seen(static_cast<std::size_t>(count));
+        std::vector<std::size_t> order;  // used only when the caller runs alone
+        ThreadsSeen ran;
+        {
+            const ThreadStartsFailAfter failing(starts);
+            lumora::parallelFor(std::size_t(count), unsigned(threads), [&](std::size_t i) {
+                ++seen[i];
+                ran.add();
+                if (starts == 0)
+                    order.push_back(i);
+            });
+            QCOMPARE(lumora::detail::threadStartsLeft.load(), 0);  // so a later start was refused
+        }
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(seen[std::size_t(i)].load(), 1);
+        const std::set<std::thread::id> ids = ran.ids();
+        QVERIFY(ids.count(std::this_thread::get_id()) == 1 || starts > 0);
+        QVERIFY(int(ids.size()) <= starts + 1);
+        if (starts == 0) {
+            QCOMPARE(order.size(), std::size_t(count));
+            for (std::size_t i = 0; i < order.size(); ++i)
+                QCOMPARE(order[i], i);
+        }
+    }
+
+    // A pool runs with the threads it could start; with none, what is
+    // submitted is dropped and waitIdle() returns.
+    void poolWhenThreadsFailToStart_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("starts");
+        QTest::newRow("none started") << 3 << 0;
+        QTest::newRow("one of three") << 3 << 1;
+        QTest::newRow("two of three") << 3 << 2;
+    }
+    void poolWhenThreadsFailToStart()
+    {
+        QFETCH(int, threads);
+        QFETCH(int, starts);
+        std::unique_ptr<lumora::TaskPool> pool;
+        {
+            const ThreadStartsFailAfter failing(starts);
+            pool = std::make_unique<lumora::TaskPool>(unsigned(threads));
+            QCOMPARE(lumora::detail::threadStartsLeft.load(), 0);
+        }
+        QCOMPARE(pool->threads(), unsigned(starts));
+        std::atomic<int> done{0};
+        ThreadsSeen ran;
+        for (int i = 0; i < 50; ++i)
+            pool->submit([&] {
+                // a job that submits another, as the grid plans do
+                pool->submit([&] { ran.add(); });
+                ran.add();
+                ++done;
+            });
+        {
+            const Watchdog watchdog("waitIdle()");
+            pool->waitIdle();
+        }
+        QCOMPARE(done.load(), starts > 0 ? 50 : 0);
+        const std::set<std::thread::id> ids = ran.ids();
+        QVERIFY(int(ids.size()) <= starts);
+        QCOMPARE(ids.count(std::this_thread::get_id()), std::size_t(0));
+        {
+            const Watchdog watchdog("stop()");
+            pool.reset();
+        }
     }
 };
 
