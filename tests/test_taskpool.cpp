@@ -1,6 +1,7 @@
-// The worker pool and the parallel loop: every item runs exactly once,
-// jobs run on the pool's threads, and threads that cannot be started leave
-// the work to those that did.
+// The worker pool and the parallel loops: every item runs exactly once,
+// jobs run on the pool's threads, threads that cannot be started leave the
+// work to those that did, and a loop over weighed items never has more than
+// the limit's weight running at once.
 #include "TaskPool.h"
 
 #include <QtTest>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -193,6 +195,87 @@ private slots:
             const Watchdog watchdog("stop()");
             pool.reset();
         }
+    }
+
+    // Which items are run together: consecutive runs of at most the limit's
+    // weight, an item heavier than the limit alone.
+    void runsWithin_data()
+    {
+        QTest::addColumn<QList<qulonglong>>("weights");
+        QTest::addColumn<qulonglong>("limit");
+        QTest::addColumn<QList<qulonglong>>("ends");
+        using L = QList<qulonglong>;
+        QTest::newRow("none") << L{} << 100ull << L{};
+        QTest::newRow("all small") << L{10, 20, 30} << 100ull << L{3};
+        QTest::newRow("runs that reach the limit exactly") << L{50, 50, 50, 50} << 100ull << L{2, 4};
+        QTest::newRow("one larger than the limit alone") << L{10, 300, 10} << 100ull << L{1, 2, 3};
+        QTest::newRow("larger than the limit first") << L{300, 10, 10} << 100ull << L{1, 3};
+        QTest::newRow("only one, larger than the limit") << L{300} << 100ull << L{1};
+        QTest::newRow("mixed") << L{40, 40, 30, 100, 5, 200, 60, 60, 0, 30} << 100ull << L{2, 3, 4, 5, 6, 7, 10};
+        QTest::newRow("empty files") << L{0, 0, 0} << 100ull << L{3};
+        QTest::newRow("near the largest weight")
+            << L{~0ull - 1, 1, 1, ~0ull} << ~0ull - 1 << L{1, 3, 4};  // no overflow
+    }
+    void runsWithin()
+    {
+        QFETCH(QList<qulonglong>, weights);
+        QFETCH(qulonglong, limit);
+        QFETCH(QList<qulonglong>, ends);
+        const std::vector<std::uint64_t> w(weights.begin(), weights.end());
+        const std::vector<std::size_t> got = lumora::runsWithin(w, limit);
+        QCOMPARE(QList<qulonglong>(got.begin(), got.end()), ends);
+    }
+
+    // While the items run, those running at once weigh at most the limit
+    // together (or are one item), and every item runs exactly once.
+    void parallelForWithinKeepsTheWeightInFlight_data()
+    {
+        QTest::addColumn<QList<qulonglong>>("weights");
+        QTest::addColumn<qulonglong>("limit");
+        QTest::addColumn<int>("threads");
+        using L = QList<qulonglong>;
+        QTest::newRow("small ones, five at a time") << L(40, 20) << 100ull << 8;
+        QTest::newRow("each alone") << L(8, 60) << 100ull << 4;
+        QTest::newRow("one larger than the limit") << L{10, 10, 500, 10, 10} << 100ull << 4;
+        QTest::newRow("mixed") << L{40, 40, 30, 100, 5, 200, 60, 60, 20, 20, 20, 20, 20} << 100ull << 8;
+    }
+    void parallelForWithinKeepsTheWeightInFlight()
+    {
+        QFETCH(QList<qulonglong>, weights);
+        QFETCH(qulonglong, limit);
+        QFETCH(int, threads);
+        const std::vector<std::uint64_t> w(weights.begin(), weights.end());
+        std::vector<std::atomic<int>> seen(w.size());
+        std::mutex mutex;
+        std::uint64_t weightNow = 0, heaviestTogether = 0;
+        int itemsNow = 0;
+        lumora::parallelForWithin(w, limit, unsigned(threads), [&](std::size_t i) {
+            {
+                std::lock_guard lock(mutex);
+                weightNow += w[i];
+                if (++itemsNow > 1)
+                    heaviestTogether = std::max(heaviestTogether, weightNow);
+            }
+            // Stay a while (until every thread has an item, at most), so
+            // that items that should not run together would.
+            for (int k = 0; k < 2000; ++k) {
+                {
+                    std::lock_guard lock(mutex);
+                    if (itemsNow >= threads)
+                        break;
+                }
+                std::this_thread::yield();
+            }
+            {
+                std::lock_guard lock(mutex);
+                weightNow -= w[i];
+                --itemsNow;
+            }
+            ++seen[i];
+        });
+        QVERIFY2(heaviestTogether <= limit, qPrintable(QString::number(heaviestTogether)));
+        for (std::size_t i = 0; i < w.size(); ++i)
+            QCOMPARE(seen[i].load(), 1);
     }
 };
 

@@ -123,6 +123,32 @@ void parallelFor(std::size_t count, unsigned threads, const std::function<void(s
         t.join();
 }
 
+void parallelForWithin(const std::vector<std::uint64_t>& weights, std::uint64_t limit, unsigned threads,
+                       const std::function<void(std::size_t)>& body)
+{
+    std::size_t begin = 0;
+    for (const std::size_t end : runsWithin(weights, limit)) {
+        parallelFor(end - begin, threads, [&](std::size_t i) { body(begin + i); });
+        begin = end;
+    }
+}
+
+std::vector<std::size_t> runsWithin(const std::vector<std::uint64_t>& weights, std::uint64_t limit)
+{
+    std::vector<std::size_t> ends;
+    std::uint64_t run = 0;  // the weight of the run so far
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        if (i > 0 && (weights[i] > limit || run > limit - weights[i])) {
+            ends.push_back(i);
+            run = 0;
+        }
+        run += weights[i];
+    }
+    if (!weights.empty())
+        ends.push_back(weights.size());
+    return ends;
+}
+
 unsigned usefulThreads()
 {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);

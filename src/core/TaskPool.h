@@ -1,14 +1,15 @@
 #pragma once
 // A small pool of worker threads for work the window does not wait for, and
-// a parallel loop for work it does wait for.
+// parallel loops for work it does wait for.
 //
 // A thread that cannot be started (the system has none left to give) never
-// ends the program: the pool runs with the threads it got, and the loop leaves
+// ends the program: the pool runs with the threads it got, and a loop leaves
 // the work to the threads that did start, the caller's among them.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -58,6 +59,18 @@ private:
 // body must not throw.  If helper threads cannot be started, the caller and
 // the helpers that did start run every item all the same.
 void parallelFor(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& body);
+
+// Like parallelFor, for items of a known weight (the bytes of a file to be
+// read, say): the items run in consecutive runs, one run after the other
+// (see runsWithin), so that the items running at any moment weigh at most
+// `limit` together, or are a single item.
+void parallelForWithin(const std::vector<std::uint64_t>& weights, std::uint64_t limit, unsigned threads,
+                       const std::function<void(std::size_t)>& body);
+
+// Splits the items 0 .. weights.size() - 1 into consecutive runs whose
+// weights add up to at most `limit`; an item heavier than the limit is a
+// run of its own.  Returns the end (one past the last item) of each run.
+std::vector<std::size_t> runsWithin(const std::vector<std::uint64_t>& weights, std::uint64_t limit);
 
 // The number of threads worth using for work spread over the machine.
 unsigned usefulThreads();
