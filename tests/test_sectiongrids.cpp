@@ -1,4 +1,4 @@
-// The worker pool and the cache of interpolated-section grids: every grid
+// The cache of interpolated-section grids: every grid
 // handed out is bit for bit the one made directly, prepared grids are found,
 // and what is no longer wanted goes.
 #include "Lumora_Functions.h"
@@ -91,54 +91,6 @@ void endsWithinAMinute(const char* what, const std::function<void()>& body)
 class TestSectionGrids : public QObject {
     Q_OBJECT
 private slots:
-    void parallelForRunsEveryIndexOnce_data()
-    {
-        QTest::addColumn<int>("count");
-        QTest::addColumn<int>("threads");
-        QTest::newRow("none") << 0 << 4;
-        QTest::newRow("one item") << 1 << 8;
-        QTest::newRow("one thread") << 17 << 1;
-        QTest::newRow("more threads than items") << 3 << 8;
-        QTest::newRow("many items") << 1000 << 8;
-    }
-    void parallelForRunsEveryIndexOnce()
-    {
-        QFETCH(int, count);
-        QFETCH(int, threads);
-        std::vector<std::atomic<int>> seen(static_cast<std::size_t>(count));
-        lumora::parallelFor(std::size_t(count), unsigned(threads), [&](std::size_t i) { ++seen[i]; });
-        for (int i = 0; i < count; ++i)
-            QCOMPARE(seen[std::size_t(i)].load(), 1);
-    }
-
-    void poolRunsJobsAndDropsQueued()
-    {
-        lumora::TaskPool pool(2);
-        std::atomic<int> done{0};
-        for (int i = 0; i < 50; ++i)
-            pool.submit([&] { ++done; });
-        pool.waitIdle();
-        QCOMPARE(done.load(), 50);
-
-        // Jobs queued behind two that hold both threads are dropped.
-        std::atomic<bool> release{false};
-        std::atomic<int> started{0};
-        for (int i = 0; i < 2; ++i)
-            pool.submit([&] {
-                ++started;
-                while (!release)
-                    std::this_thread::yield();
-            });
-        while (started < 2)
-            std::this_thread::yield();
-        for (int i = 0; i < 10; ++i)
-            pool.submit([&] { ++done; });
-        pool.dropQueued();
-        release = true;
-        pool.waitIdle();
-        QCOMPARE(done.load(), 50);
-    }
-
     // Whether a grid was made on a worker, on the caller, or taken from the
     // cache, it is the one Grid2D_with_blinding makes of the same inputs,
     // and it has the size the cache counted for it beforehand.

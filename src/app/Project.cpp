@@ -10,14 +10,20 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QScopeGuard>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <numbers>
 #include <numeric>
 #include <optional>
 
 namespace {
+
+// The most bytes of line files read at the same time.
+constexpr std::uint64_t kReadBytesAtOnce = std::uint64_t(512) << 20;
 
 QString native(const QString& path)
 {
@@ -85,8 +91,10 @@ void MyApp::OpenProject()
     if (m_sectionGrids)
         m_sectionGrids->clear();
 
-    // The files are read side by side; their results, failures and messages
-    // are then taken in the order the search found them.
+    // The files are read side by side, at most kReadBytesAtOnce of them at a
+    // time (a larger file alone), so that reading never needs much more
+    // memory than reading one file after the other; their results, failures
+    // and messages are then taken in the order the search found them.
     struct LineRead {
         LineModelsClass line;
         double meanLat = 0.0;
@@ -94,7 +102,11 @@ void MyApp::OpenProject()
         std::exception_ptr otherFailure;     // ends the open, as it would have there
     };
     std::vector<LineRead> reads(std::size_t(jsonModFileList.size()));
-    lumora::parallelFor(reads.size(), m_readThreads, [&](std::size_t i) {
+    std::vector<std::uint64_t> fileSizes;
+    fileSizes.reserve(reads.size());
+    for (const QString& file : jsonModFileList)
+        fileSizes.push_back(std::uint64_t(std::max<qint64>(0, QFileInfo(file).size())));
+    lumora::parallelForWithin(fileSizes, kReadBytesAtOnce, m_readThreads, [&](std::size_t i) {
         try {
             reads[i].meanLat = reads[i].line.ReadLineModJson(jsonModFileList[qsizetype(i)]);
         } catch (const LumoraError& e) {
