@@ -113,6 +113,18 @@ private slots:
         QCOMPARE(done.load(), 50);
     }
 
+    // A job that throws ends there; its worker (the only one) goes on.
+    void throwingJobEndsNothing()
+    {
+        lumora::TaskPool pool(1);
+        std::atomic<int> done{0};
+        pool.submit([] { throw std::bad_alloc(); });
+        pool.submit([&] { ++done; });
+        pool.waitIdle();
+        QCOMPARE(done.load(), 1);
+        QCOMPARE(pool.threads(), 1u);
+    }
+
     // Helpers that cannot be started leave their items to the caller and
     // the helpers that did start; with none, the caller runs every item in
     // order, as with one thread.

@@ -86,7 +86,11 @@ void TaskPool::work()
         m_queue.pop_front();
         ++m_running;
         lock.unlock();
-        job();
+        try {
+            job();
+        } catch (...) {
+            // a job keeps its own failures; one that escapes ends the job, not the worker
+        }
         job = nullptr;
         lock.lock();
         --m_running;

@@ -19,8 +19,9 @@
 namespace lumora {
 
 // Jobs run in the order they were submitted, each on one of the pool's
-// threads; a job may submit further jobs.  A job must not throw (catch and
-// keep the failure where its caller looks for it).  stop() (and the
+// threads; a job may submit further jobs.  A job keeps its failures where
+// its caller looks for them; one that throws all the same ends there, and
+// its worker goes on with the next.  stop() (and the
 // destructor) drops the jobs that have not started and waits for the
 // running ones; what is submitted after that is dropped at once.
 //
