@@ -58,6 +58,15 @@ std::vector<lumora::SectionGridCache::Want> wantsOf(const std::vector<LineModels
     return wants;
 }
 
+// The grid inputs of the lines on the depth axis, as wantsOf plans them.
+std::vector<lumora::GridInputs> depthInputs(const std::vector<LineModelsClass>& lines)
+{
+    std::vector<lumora::GridInputs> inputs;
+    for (const LineModelsClass& line : lines)
+        inputs.push_back(lumora::interpGridInputs(line, 20.0, false));
+    return inputs;
+}
+
 // Polls `done` for up to a minute.
 bool waitUntil(const std::function<bool()>& done)
 {
@@ -143,11 +152,10 @@ private slots:
     {
         const std::vector<LineModelsClass> lines = generatedLines(5, 40);
         QCOMPARE(int(lines.size()), 5);
-        std::vector<lumora::GridInputs> inputs;
+        const std::vector<lumora::GridInputs> inputs = depthInputs(lines);
         std::vector<std::size_t> bytes;
-        for (const LineModelsClass& line : lines) {
-            inputs.push_back(lumora::interpGridInputs(line, 20.0, false));
-            bytes.push_back(inputs.back().bytes() + lumora::expectedGridBytes(inputs.back()));
+        for (const lumora::GridInputs& in : inputs) {
+            bytes.push_back(lumora::cachedBytes(in));
             QVERIFY(bytes.back() > 0);
         }
         const std::size_t budget = bytes[0] + bytes[1] + bytes[2] + std::min(bytes[3], bytes[4]) / 2;
@@ -209,12 +217,10 @@ private slots:
     {
         const std::vector<LineModelsClass> lines = generatedLines(3, 40);
         QCOMPARE(int(lines.size()), 3);
-        std::vector<lumora::GridInputs> inputs;
+        const std::vector<lumora::GridInputs> inputs = depthInputs(lines);
         std::vector<std::size_t> bytes;
-        for (const LineModelsClass& line : lines) {
-            inputs.push_back(lumora::interpGridInputs(line, 20.0, false));
-            bytes.push_back(inputs.back().bytes() + lumora::expectedGridBytes(inputs.back()));
-        }
+        for (const lumora::GridInputs& in : inputs)
+            bytes.push_back(lumora::cachedBytes(in));
         lumora::SectionGridCache cache(bytes[0] + bytes[1] + bytes[2] - 1, 2);
         std::atomic<int> makes{0};
         std::promise<void> release;
@@ -337,12 +343,10 @@ private slots:
     {
         const std::vector<LineModelsClass> lines = generatedLines(3, 12);
         QCOMPARE(int(lines.size()), 3);
-        std::vector<lumora::GridInputs> inputs;
+        const std::vector<lumora::GridInputs> inputs = depthInputs(lines);
         std::vector<GridXYZ> direct;
-        for (const LineModelsClass& line : lines) {
-            inputs.push_back(lumora::interpGridInputs(line, 20.0, false));
-            direct.push_back(lumora::makeSectionGrid(inputs.back()));
-        }
+        for (const lumora::GridInputs& in : inputs)
+            direct.push_back(lumora::makeSectionGrid(in));
         lumora::SectionGridCache cache(lumora::kSectionGridBudget, 2);
         int wrong = 0;
         endsWithinAMinute("a loop of plans and drawings", [&] {

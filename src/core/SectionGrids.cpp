@@ -89,6 +89,11 @@ std::size_t gridBytes(const GridXYZ& g)
     return bytesOf(g.X) + bytesOf(g.Y) + bytesOf(g.Z_masked);
 }
 
+std::size_t cachedBytes(const GridInputs& in)
+{
+    return in.bytes() + expectedGridBytes(in);
+}
+
 void returnLargeBlocksWhenFreed()
 {
 #if defined(__GLIBC__)
@@ -214,7 +219,7 @@ void SectionGridCache::make(Job& job)
 std::shared_ptr<const GridXYZ> SectionGridCache::get(const GridInputs& in)
 {
     const std::size_t hash = hashOf(in);
-    const std::size_t bytes = in.bytes() + expectedGridBytes(in);
+    const std::size_t bytes = cachedBytes(in);
     std::shared_ptr<Job> job;
     bool mine = false;
     {
@@ -297,7 +302,7 @@ void SectionGridCache::runPlan(std::uint64_t number, const std::vector<Want>& wa
         std::vector<std::size_t> hashes, bytes;
         for (const GridInputs& in : inputs) {
             hashes.push_back(hashOf(in));
-            bytes.push_back(in.bytes() + expectedGridBytes(in));
+            bytes.push_back(cachedBytes(in));
         }
         std::vector<std::shared_ptr<Job>> fresh;
         std::vector<Entry> kept;

@@ -54,6 +54,8 @@ std::size_t gridBytes(const GridXYZ& g);
 // The bytes of the grid that makeSectionGrid(in) makes, known before it is
 // made (0 where it fails).
 std::size_t expectedGridBytes(const GridInputs& in);
+// What the cache counts for the grid of `in`: the inputs and the grid.
+std::size_t cachedBytes(const GridInputs& in);
 
 // Lets the memory of large blocks (grids above all) go back to the system
 // as soon as they are freed.  Otherwise the C library keeps a freed grid in
