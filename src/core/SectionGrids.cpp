@@ -97,10 +97,12 @@ std::size_t cachedBytes(const GridInputs& in)
 void returnLargeBlocksWhenFreed()
 {
 #if defined(__GLIBC__)
-    // Blocks from 4 MiB up are mapped on their own and unmapped when freed
-    // (a fixed threshold: glibc would otherwise raise it to 32 MiB as it
-    // sees large blocks freed, which puts a grid's arrays back in the pools).
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    // Blocks from 16 MiB up (the arrays of a tall grid) are mapped on their
+    // own and unmapped when freed.  The threshold is fixed: glibc would
+    // otherwise raise it to 32 MiB as it sees large blocks freed, which puts
+    // those arrays back in the pools.  Smaller blocks (a drawing's buffers)
+    // stay in the pools, where they are quicker to have again.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
 #endif
 }
 
