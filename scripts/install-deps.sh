@@ -3,6 +3,8 @@
 # this machine lacks.  A second run finds nothing missing and does nothing.
 set -euo pipefail
 
+# g++ brings the sanitizers' runtimes too (libasan8, libubsan1 and libtsan2,
+# through libgcc-12-dev).
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev libqcustomplot-dev

@@ -2,8 +2,10 @@
 # Sets up what is missing, builds, and runs every test (headless).
 # LUMORA_SANITIZE=1 runs them in the sanitizer build (see build.sh); the first
 # report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer
-# fails the test.  LUMORA_SANITIZE=thread does the same with ThreadSanitizer
-# (by hand, not in CI; e.g. -R 'sectiongrids|sectionwork|openproject').
+# fails the test.  LUMORA_SANITIZE=thread does the same in the ThreadSanitizer
+# build, with the suppressions of scripts/tsan.supp (reports from inside Qt and
+# GLib only).  CI runs all three.  Arguments go to ctest,
+# e.g. -R 'sectiongrids|sectionwork'.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"

@@ -2,6 +2,7 @@
 // overlays, fetching with retries, cache and time limit, the stitched
 // picture, scale-bar values and the direction of the start markers.
 
+#include "ChildProcess.h"
 #include "TileFetcher.h"
 #include "TileServer.h"
 #include "Tiles.h"
@@ -11,11 +12,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,18 +63,6 @@ QPoint slippyTile(double lonDeg, double latDeg, int z)
 bool overlaps(const MercatorExtent& a, const MercatorExtent& b)
 {
     return a.xmin < b.xmax && b.xmin < a.xmax && a.ymin < b.ymax && b.ymin < a.ymax;
-}
-
-// Runs the event loop until the process ends or the limit passes.
-bool waitFor(QProcess& process, int ms)
-{
-    if (process.state() == QProcess::NotRunning)
-        return true;
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return process.state() == QProcess::NotRunning;
 }
 
 }  // namespace
@@ -590,16 +577,16 @@ void TestTiles::waitEndedByQuittingFails()
     const QString first = "/quit/2/1/1.png";
     const QString second = "/quit/2/2/1.png";
     m_server->setAnswers(second, {TileServer::Answer::Silent});
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--quit-child", m_server->baseUrl() + first, m_server->baseUrl() + second});
-    QVERIFY(waitFor(child, 30000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    const testing::ChildRun child = testing::runChild(
+        QCoreApplication::applicationFilePath(),
+        {"--quit-child", m_server->baseUrl() + first, m_server->baseUrl() + second}, 30000);
+    QVERIFY(child.finished);
+    QVERIFY(child.exited);
+    const QString out = QString::fromLocal8Bit(child.out).trimmed();
     QVERIFY2(out.startsWith("failed after "), qPrintable(out));
     // The quit, not the request's time limit of 20 s, ended the wait.
     QVERIFY2(out.section(' ', 2, 2).toInt() < 10000, qPrintable(out));
-    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.exitCode, 0);
     QCOMPARE(m_server->requestCount(first), 1);
     QCOMPARE(m_server->requestCount(second), 1);
 }
@@ -683,12 +670,12 @@ void TestTiles::requestsNameTheProgram()
 void TestTiles::cacheFolderGoneAtExit()
 {
     const QString path = "/child/2/1/1.png";
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {"--cache-child", m_server->baseUrl() + path});
-    QVERIFY(waitFor(child, 30000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
-    const QStringList out = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const testing::ChildRun child = testing::runChild(QCoreApplication::applicationFilePath(),
+                                                      {"--cache-child", m_server->baseUrl() + path}, 30000);
+    QVERIFY(child.finished);
+    QVERIFY(child.exited);
+    QCOMPARE(child.exitCode, 0);
+    const QStringList out = QString::fromLocal8Bit(child.out).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(out.size(), 2);
     const QString folder = out[0];
     QCOMPARE(out[1], QStringLiteral("tiles 1"));  // the tile was there while the child ran
