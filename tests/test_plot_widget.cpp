@@ -44,22 +44,51 @@ std::pair<double, double> ordered(std::pair<double, double> p)
 }
 
 // The zoom rectangle comes in the four directions a hand can drag it over
-// the same two corners.
-enum class Hand { ZoomRect, ZoomRectBackwards, ZoomRectDownLeft, ZoomRectUpRight, Pan, RightDragZoom };
+// the same two corners, released beyond the axes (down-right and up-left of
+// them), and dragged with the right button (zooming out).
+enum class Hand {
+    ZoomRect, ZoomRectBackwards, ZoomRectDownLeft, ZoomRectUpRight,
+    ZoomRectReleasedOutside, ZoomRectReleasedOutsideUpLeft,
+    ZoomOutRect, ZoomOutRectBackwards, ZoomOutReleasedOutside,
+    Pan, RightDragZoom
+};
 
 bool isZoomRect(Hand h)
 {
-    return h == Hand::ZoomRect || h == Hand::ZoomRectBackwards || h == Hand::ZoomRectDownLeft ||
-           h == Hand::ZoomRectUpRight;
+    return h != Hand::Pan && h != Hand::RightDragZoom;
+}
+
+bool isZoomOut(Hand h)
+{
+    return h == Hand::ZoomOutRect || h == Hand::ZoomOutRectBackwards || h == Hand::ZoomOutReleasedOutside;
+}
+
+bool releasedOutside(Hand h)
+{
+    return h == Hand::ZoomRectReleasedOutside || h == Hand::ZoomRectReleasedOutsideUpLeft ||
+           h == Hand::ZoomOutReleasedOutside;
+}
+
+// A value in the scale of an axis: decades on a log axis.
+double scaled(double v, bool log)
+{
+    return log ? std::log10(v) : v;
+}
+
+double unscaled(double t, bool log)
+{
+    return log ? std::pow(10.0, t) : t;
 }
 
 // The data value under pixel `px` of `axis`, found from the pixels where the
-// axis draws its two limits `lim` (linear in between): the axes' geometry,
-// worked out apart from the library's own pixel-to-data conversion.
-double valueAtPixel(const QCPAxis* axis, std::pair<double, double> lim, double px)
+// axis draws its two limits `lim` (linear in between, in the axis's scale):
+// the axes' geometry, worked out apart from the library's own pixel-to-data
+// conversion.
+double valueAtPixel(const QCPAxis* axis, std::pair<double, double> lim, double px, bool log = false)
 {
     const double p0 = axis->coordToPixel(lim.first), p1 = axis->coordToPixel(lim.second);
-    return lim.first + (px - p0) / (p1 - p0) * (lim.second - lim.first);
+    const double a = scaled(lim.first, log), b = scaled(lim.second, log);
+    return unscaled(a + (px - p0) / (p1 - p0) * (b - a), log);
 }
 
 }  // namespace
@@ -346,15 +375,26 @@ private slots:
         QTest::addColumn<bool>("xReversed");
         QTest::addColumn<bool>("yReversed");
         QTest::addColumn<bool>("twinReversed");  // a twin axes is there in every row
+        QTest::addColumn<bool>("yLog");          // the main y axis logarithmic
         const struct { const char* name; Hand hand; } hands[] = {
             {"zoom", Hand::ZoomRect}, {"zoom dragged up-left", Hand::ZoomRectBackwards},
             {"zoom dragged down-left", Hand::ZoomRectDownLeft}, {"zoom dragged up-right", Hand::ZoomRectUpRight},
+            {"zoom released beyond the axes", Hand::ZoomRectReleasedOutside},
+            {"zoom released beyond the axes, up-left", Hand::ZoomRectReleasedOutsideUpLeft},
+            {"zoom out", Hand::ZoomOutRect}, {"zoom out dragged up-left", Hand::ZoomOutRectBackwards},
+            {"zoom out released beyond the axes", Hand::ZoomOutReleasedOutside},
             {"pan", Hand::Pan}, {"right-drag zoom", Hand::RightDragZoom}};
         for (const auto& h : hands)
             for (int bits = 0; bits < 8; ++bits)
                 QTest::addRow("%s, x %s, y %s, twin %s", h.name, bits & 1 ? "reversed" : "plain",
                               bits & 2 ? "reversed" : "plain", bits & 4 ? "reversed" : "plain")
-                    << h.hand << bool(bits & 1) << bool(bits & 2) << bool(bits & 4);
+                    << h.hand << bool(bits & 1) << bool(bits & 2) << bool(bits & 4) << false;
+        // Zooming out on a log axis works in decades.
+        for (const auto& h : hands)
+            if (isZoomOut(h.hand))
+                for (bool yReversed : {false, true})
+                    QTest::addRow("%s, log y %s", h.name, yReversed ? "reversed" : "plain")
+                        << h.hand << false << yReversed << false << true;
     }
 
     void mouseNavigationKeepsDirections()
@@ -363,12 +403,16 @@ private slots:
         QFETCH(bool, xReversed);
         QFETCH(bool, yReversed);
         QFETCH(bool, twinReversed);
+        QFETCH(bool, yLog);
         QWidget top;
         MplWidget* w = shownPlot(top);
         QVERIFY(QTest::qWaitForWindowExposed(&top));
         mpl::Axes* twin = w->axes->twinx();
         const auto xlim = xReversed ? std::pair(100.0, 0.0) : std::pair(0.0, 100.0);
-        const auto ylim = yReversed ? std::pair(50.0, 0.0) : std::pair(0.0, 50.0);
+        const double yTop = yLog ? 1000.0 : 50.0, yBottom = yLog ? 1.0 : 0.0;
+        const auto ylim = yReversed ? std::pair(yTop, yBottom) : std::pair(yBottom, yTop);
+        if (yLog)
+            w->axes->set_yscale(QStringLiteral("log"));
         const auto tlim = twinReversed ? std::pair(4.0, 0.0) : std::pair(0.0, 4.0);
         w->axes->set_xlim(xlim.first, xlim.second);
         w->axes->set_ylim(ylim.first, ylim.second);
@@ -378,8 +422,14 @@ private slots:
         const QRect area = w->axes->axisRect()->rect();
         QPoint from = area.topLeft() + QPoint(area.width() * 2 / 10, area.height() * 3 / 10);
         QPoint to = area.topLeft() + QPoint(area.width() * 6 / 10, area.height() * 7 / 10);
-        if (hand == Hand::ZoomRectBackwards || hand == Hand::RightDragZoom)
+        if (hand == Hand::ZoomRectBackwards || hand == Hand::ZoomOutRectBackwards || hand == Hand::RightDragZoom)
             std::swap(from, to);  // up and to the left; right-drag: right and up zooms in
+        if (hand == Hand::ZoomRectReleasedOutside || hand == Hand::ZoomOutReleasedOutside)
+            to = area.bottomRight() + QPoint(30, 25);  // in the canvas's margins
+        if (hand == Hand::ZoomRectReleasedOutsideUpLeft) {
+            std::swap(from, to);
+            to = area.topLeft() - QPoint(30, 25);
+        }
         if (hand == Hand::ZoomRectDownLeft)
             std::swap(from.rx(), to.rx());
         if (hand == Hand::ZoomRectUpRight)
@@ -390,11 +440,28 @@ private slots:
         const int along[] = {0, 1, 1};  // 0: x pixels, 1: y pixels
         auto px = [&](QPoint p, int k) { return along[k] == 0 ? p.x() : p.y(); };
         const std::pair<double, double> before[] = {xlim, ylim, tlim};
+        const bool log[] = {false, yLog, false};
         double atFrom[3], atTo[3], span[3], onePixel[3];
         std::pair<double, double> corners[3];  // from the geometry: the values at the two corners
+        std::pair<double, double> zoomedOut[3];
+        double edgeValue[3];  // the limit on the side the mouse was released beyond
         for (int k = 0; k < 3; ++k) {
-            corners[k] = ordered({valueAtPixel(axes[k], before[k], px(from, k)),
-                                  valueAtPixel(axes[k], before[k], px(to, k))});
+            // Where the axes draw their limits, and the release pixel held
+            // between them.
+            const double p0 = axes[k]->coordToPixel(before[k].first), p1 = axes[k]->coordToPixel(before[k].second);
+            const double release = std::clamp(double(px(to, k)), std::min(p0, p1), std::max(p0, p1));
+            corners[k] = ordered({valueAtPixel(axes[k], before[k], px(from, k), log[k]),
+                                  valueAtPixel(axes[k], before[k], release, log[k])});
+            edgeValue[k] = std::abs(px(to, k) - p0) < std::abs(px(to, k) - p1) ? before[k].first : before[k].second;
+            // Zooming out puts the current view into the rectangle: the first
+            // limit at the rectangle's edge on the first limit's side, the
+            // second at the other; the axes' edges then show the new limits.
+            const bool firstAtLowPixel = p0 < p1;
+            const double lowPx = std::min(double(px(from, k)), release), highPx = std::max(double(px(from, k)), release);
+            const double q0 = firstAtLowPixel ? lowPx : highPx, q1 = firstAtLowPixel ? highPx : lowPx;
+            const double f = scaled(before[k].first, log[k]), s = scaled(before[k].second, log[k]);
+            const double perPixel = (s - f) / (q1 - q0);
+            zoomedOut[k] = {unscaled(f + (p0 - q0) * perPixel, log[k]), unscaled(f + (p1 - q0) * perPixel, log[k])};
             atFrom[k] = axes[k]->pixelToCoord(px(from, k));
             atTo[k] = axes[k]->pixelToCoord(px(to, k));
             span[k] = axes[k]->range().size();
@@ -405,7 +472,8 @@ private slots:
             w->toolbar->zoom();
         else
             w->toolbar->pan();
-        drag(w->figCanvas, hand == Hand::RightDragZoom ? Qt::RightButton : Qt::LeftButton, from, to);
+        drag(w->figCanvas, hand == Hand::RightDragZoom || isZoomOut(hand) ? Qt::RightButton : Qt::LeftButton, from,
+             to);
         QTRY_COMPARE(w->toolbar->historySize(), 2);
         w->fig->draw();
 
@@ -420,16 +488,36 @@ private slots:
             case Hand::ZoomRect:
             case Hand::ZoomRectBackwards:
             case Hand::ZoomRectDownLeft:
-            case Hand::ZoomRectUpRight: {
+            case Hand::ZoomRectUpRight:
+            case Hand::ZoomRectReleasedOutside:
+            case Hand::ZoomRectReleasedOutsideUpLeft: {
                 // The new limits are the values at the press and release
                 // pixels, to the last bit, whichever corner was pressed: one
-                // view for the four directions.
-                QCOMPARE(shown, ordered({atFrom[k], atTo[k]}));
+                // view for the four directions.  Released beyond the axes:
+                // the limit on that side stays, to the last bit.
+                if (releasedOutside(hand))
+                    QVERIFY2(shown.first == edgeValue[k] || shown.second == edgeValue[k],
+                             qPrintable(QString::number(k)));
+                else
+                    QCOMPARE(shown, ordered({atFrom[k], atTo[k]}));
                 const auto expected = corners[k];
                 const double eps = 1e-9 * span[k];
                 QVERIFY2(std::abs(shown.first - expected.first) <= eps && std::abs(shown.second - expected.second) <= eps,
                          qPrintable(QStringLiteral("axis %1: %2..%3, the corners are at %4..%5").arg(k)
                                         .arg(shown.first, 0, 'g', 17).arg(shown.second, 0, 'g', 17)
+                                        .arg(expected.first, 0, 'g', 17).arg(expected.second, 0, 'g', 17)));
+                break;
+            }
+            case Hand::ZoomOutRect:
+            case Hand::ZoomOutRectBackwards:
+            case Hand::ZoomOutReleasedOutside: {
+                const auto expected = zoomedOut[k];
+                const auto sc = [&](double v) { return scaled(v, log[k]); };
+                const double eps = 1e-9 * std::abs(sc(expected.second) - sc(expected.first));
+                QVERIFY2(std::abs(sc(now[k].first) - sc(expected.first)) <= eps &&
+                             std::abs(sc(now[k].second) - sc(expected.second)) <= eps,
+                         qPrintable(QStringLiteral("axis %1: %2..%3, the old view in the rectangle gives %4..%5").arg(k)
+                                        .arg(now[k].first, 0, 'g', 17).arg(now[k].second, 0, 'g', 17)
                                         .arg(expected.first, 0, 'g', 17).arg(expected.second, 0, 'g', 17)));
                 break;
             }
@@ -461,35 +549,62 @@ private slots:
         QCOMPARE(w->axes->yaxis_inverted(), yReversed);
     }
 
-    // A rectangle less than 5 pixels wide or high is a click that cancels the
-    // zoom, whichever corner was pressed first.
-    void shortZoomDragsAreIgnored_data()
+    // Drags in zoom mode that leave the view as it is: a rectangle less than
+    // 5 pixels wide or high is a click that cancels the zoom, whichever
+    // corner was pressed first; a press outside the axes, or with the middle
+    // button, starts no zoom at all (and keeps no Home view); a rectangle
+    // with nothing left inside the axes zooms nowhere.
+    void ignoredZoomDrags_data()
     {
+        QTest::addColumn<Qt::MouseButton>("button");
+        // In fractions of the axes' rect: 0 its first pixel, 1 its last.
+        QTest::addColumn<QPointF>("press");
         QTest::addColumn<QPoint>("move");
-        QTest::addColumn<bool>("zooms");
-        QTest::newRow("4 px wide, dragged right") << QPoint(4, 60) << false;
-        QTest::newRow("4 px wide, dragged left") << QPoint(-4, 60) << false;
-        QTest::newRow("4 px high, dragged down") << QPoint(60, 4) << false;
-        QTest::newRow("4 px high, dragged up") << QPoint(-60, -4) << false;
-        QTest::newRow("5 by 5, dragged down-right") << QPoint(5, 5) << true;
-        QTest::newRow("5 by 5, dragged up-left") << QPoint(-5, -5) << true;
+        QTest::addColumn<int>("history");  // 2: zoomed; 1: only the Home view kept; 0: nothing
+        const QPointF centre(0.5, 0.5);
+        QTest::newRow("4 px wide, dragged right") << Qt::LeftButton << centre << QPoint(4, 60) << 1;
+        QTest::newRow("4 px wide, dragged left") << Qt::LeftButton << centre << QPoint(-4, 60) << 1;
+        QTest::newRow("4 px high, dragged down") << Qt::LeftButton << centre << QPoint(60, 4) << 1;
+        QTest::newRow("4 px high, dragged up") << Qt::LeftButton << centre << QPoint(-60, -4) << 1;
+        QTest::newRow("5 by 5, dragged down-right") << Qt::LeftButton << centre << QPoint(5, 5) << 2;
+        QTest::newRow("5 by 5, dragged up-left") << Qt::LeftButton << centre << QPoint(-5, -5) << 2;
+        QTest::newRow("pressed left of the axes, dragged in") << Qt::LeftButton << QPointF(-0.05, 0.5)
+                                                              << QPoint(150, 40) << 0;
+        QTest::newRow("pressed below the axes, dragged in") << Qt::LeftButton << QPointF(0.5, 1.05)
+                                                            << QPoint(-60, -150) << 0;
+        QTest::newRow("right button pressed above the axes") << Qt::RightButton << QPointF(0.5, -0.05)
+                                                             << QPoint(60, 150) << 0;
+        QTest::newRow("middle button inside the axes") << Qt::MiddleButton << centre << QPoint(60, 60) << 0;
+        QTest::newRow("pressed on the left edge, released further left") << Qt::LeftButton << QPointF(0, 0.5)
+                                                                         << QPoint(-30, 60) << 1;
+        QTest::newRow("right button on the bottom edge, released below") << Qt::RightButton << QPointF(0.5, 1)
+                                                                          << QPoint(60, 30) << 1;
     }
-    void shortZoomDragsAreIgnored()
+    void ignoredZoomDrags()
     {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(QPointF, press);
         QFETCH(QPoint, move);
-        QFETCH(bool, zooms);
+        QFETCH(int, history);
         QWidget top;
         MplWidget* w = shownPlot(top);
         QVERIFY(QTest::qWaitForWindowExposed(&top));
+        mpl::Axes* twin = w->axes->twinx();
         w->axes->set_xlim(0, 100);
         w->axes->set_ylim(0, 50);
+        twin->set_ylim(0, 4);
         w->fig->draw();
         w->toolbar->zoom();
-        const QPoint c = w->axes->axisRect()->rect().center();
-        drag(w->figCanvas, Qt::LeftButton, c, c + move);
-        QCOMPARE(w->toolbar->historySize(), zooms ? 2 : 1);
+        const QRect area = w->axes->axisRect()->rect();
+        const QPoint from =
+            area.topLeft() + QPoint(qRound(press.x() * (area.width() - 1)), qRound(press.y() * (area.height() - 1)));
+        QVERIFY(area.contains(from) == (press.x() >= 0 && press.x() <= 1 && press.y() >= 0 && press.y() <= 1));
+        drag(w->figCanvas, button, from, from + move);
+        const bool zooms = history == 2;
+        QCOMPARE(w->toolbar->historySize(), history);
         QCOMPARE(w->axes->get_xlim() != std::pair(0.0, 100.0), zooms);
         QCOMPARE(w->axes->get_ylim() != std::pair(0.0, 50.0), zooms);
+        QCOMPARE(twin->get_ylim() != std::pair(0.0, 4.0), zooms);
     }
 
     // Teardown whatever was drawn (the sanitizer build reports any use of

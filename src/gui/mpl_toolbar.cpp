@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 namespace mpl {
 namespace {
@@ -51,6 +53,37 @@ QIcon drawnIcon(const QString& kind, const QColor& fg)
     }
     p.end();
     return QIcon(pm);
+}
+
+// The new limits `lim` of one axis for a zoom rectangle from pixel `p0` to
+// pixel `p1` along it.  The rectangle is first clipped to the current
+// limits, so a zoom never reaches beyond them.  Zooming in shows what the
+// rectangle covers; zooming out shrinks the current view into the
+// rectangle's pixels (in the axis's own scale: decades on a log axis).  A
+// reversed axis stays reversed.  Nothing when no width is left after
+// clipping (pressed on the edge, released beyond it).
+std::optional<std::pair<double, double>> zoomedLimits(const QCPAxis* axis, std::pair<double, double> lim,
+                                                      double p0, double p1, bool out)
+{
+    const double low = std::min(lim.first, lim.second), high = std::max(lim.first, lim.second);
+    double a = std::clamp(axis->pixelToCoord(p0), low, high);
+    double b = std::clamp(axis->pixelToCoord(p1), low, high);
+    if (a > b)
+        std::swap(a, b);
+    if (!(a < b))
+        return std::nullopt;
+    if (out) {
+        const bool log = axis->scaleType() == QCPAxis::stLogarithmic;
+        const auto scaled = [log](double v) { return log ? std::log10(v) : v; };
+        const auto unscaled = [log](double t) { return log ? std::pow(10.0, t) : t; };
+        const double l0 = scaled(low), h0 = scaled(high), l = scaled(a), h = scaled(b);
+        // The current span is `factor` times the rectangle's: the strips
+        // between the rectangle and the axes' edges grow by as much.
+        const double factor = (h0 - l0) / (h - l);
+        a = unscaled(l0 - factor * (l - l0));
+        b = unscaled(h0 + factor * (h0 - h));
+    }
+    return lim.first <= lim.second ? std::pair{a, b} : std::pair{b, a};
 }
 
 }  // namespace
@@ -110,26 +143,22 @@ NavigationToolbar::NavigationToolbar(FigureCanvas* canvas, QWidget* parent, bool
         // reports: QRect counts whole pixels, so normalising a rectangle
         // dragged to the left or upwards moves both swapped edges in by one
         // pixel, and its width() is one more than the distance dragged.
-        connect(m_canvas->selectionRect(), &QCPSelectionRect::started, this,
-                [this](QMouseEvent* press) { m_zoomFrom = press->position(); });
+        connect(m_canvas->selectionRect(), &QCPSelectionRect::started, this, [this](QMouseEvent* press) {
+            if (m_mode != Mode::Zoom)
+                return;
+            // Only the left (in) and the right (out) button start a zoom,
+            // and only inside an axes: any other press draws no rectangle.
+            if (!startsZoom(press)) {
+                m_canvas->selectionRect()->cancel();
+                return;
+            }
+            m_zoomFrom = press->position();
+            m_zoomOut = press->button() == Qt::RightButton;
+        });
         connect(m_canvas->selectionRect(), &QCPSelectionRect::accepted, this,
                 [this](const QRect&, QMouseEvent* release) {
-                    if (m_mode != Mode::Zoom || !m_canvas || !release)
-                        return;
-                    const QPointF to = release->position();
-                    // Less than 5 pixels either way is a click: no zoom.
-                    if (std::abs(to.x() - m_zoomFrom.x()) < 5 || std::abs(to.y() - m_zoomFrom.y()) < 5)
-                        return;
-                    const double left = std::min(m_zoomFrom.x(), to.x()), right = std::max(m_zoomFrom.x(), to.x());
-                    const double top = std::min(m_zoomFrom.y(), to.y()), bottom = std::max(m_zoomFrom.y(), to.y());
-                    // Limits are (left, right) and (bottom, top) as seen on
-                    // screen: the values at the rectangle's edges, which keeps
-                    // a reversed axis reversed.
-                    for (Axes* ax : m_canvas->figure()->axes())
-                        ax->setViewLimits({ax->xaxis()->pixelToCoord(left), ax->xaxis()->pixelToCoord(right)},
-                                          {ax->yaxis()->pixelToCoord(bottom), ax->yaxis()->pixelToCoord(top)});
-                    m_canvas->draw();
-                    push_current();
+                    if (m_mode == Mode::Zoom && m_canvas && release)
+                        zoomToRect(release->position());
                 });
     }
     updateButtons();
@@ -265,6 +294,37 @@ Axes* NavigationToolbar::axesAt(const QPoint& p) const
     return nullptr;
 }
 
+bool NavigationToolbar::startsZoom(const QMouseEvent* press) const
+{
+    return (press->button() == Qt::LeftButton || press->button() == Qt::RightButton) && axesAt(press->pos());
+}
+
+void NavigationToolbar::zoomToRect(QPointF to)
+{
+    // Less than 5 pixels either way (before clipping) is a click: no zoom.
+    if (std::abs(to.x() - m_zoomFrom.x()) < 5 || std::abs(to.y() - m_zoomFrom.y()) < 5)
+        return;
+    // Every axes the press was in (the main axes and its twins); all new
+    // limits are worked out from the view at the press before any is set.
+    // A twin shares the main axes' x, which it leaves alone.
+    std::vector<std::tuple<Axes*, std::pair<double, double>, std::pair<double, double>>> views;
+    for (Axes* ax : m_canvas->figure()->axes()) {
+        if (!ax->axisRect()->rect().contains(m_zoomFrom.toPoint()))
+            continue;
+        const auto x = zoomedLimits(ax->xaxis(), ax->get_xlim(), m_zoomFrom.x(), to.x(), m_zoomOut);
+        const auto y = zoomedLimits(ax->yaxis(), ax->get_ylim(), m_zoomFrom.y(), to.y(), m_zoomOut);
+        if (!x || !y)
+            return;
+        views.emplace_back(ax, *x, *y);
+    }
+    if (views.empty())
+        return;
+    for (const auto& [ax, x, y] : views)
+        ax->setViewLimits(x, y);
+    m_canvas->draw();
+    push_current();
+}
+
 void NavigationToolbar::showCoordinates(QMouseEvent* e)
 {
     if (!m_coords)
@@ -286,7 +346,7 @@ bool NavigationToolbar::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (m_mode == Mode::None || !axesAt(e->pos()))
+        if (m_mode == Mode::None || !axesAt(e->pos()) || (m_mode == Mode::Zoom && !startsZoom(e)))
             break;
         beginInteraction();
         if (m_mode == Mode::Pan && e->button() == Qt::RightButton) {

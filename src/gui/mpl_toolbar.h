@@ -64,6 +64,11 @@ private:
     void updateButtons();
     void beginInteraction();
     void showCoordinates(QMouseEvent* e);
+    // A press that starts a zoom rectangle: left (zoom in) or right (zoom
+    // out) button, inside an axes.
+    bool startsZoom(const QMouseEvent* press) const;
+    // Ends a zoom rectangle dragged from m_zoomFrom to `to`.
+    void zoomToRect(QPointF to);
     Axes* axesAt(const QPoint& p) const;
 
     QPointer<FigureCanvas> m_canvas;
@@ -74,6 +79,7 @@ private:
     std::map<QString, QAction*> m_actions;
     // zoom rectangle: where its drag was pressed
     QPointF m_zoomFrom;
+    bool m_zoomOut = false;  // dragged with the right button
     // right-drag zoom
     bool m_rightDrag = false;
     QPoint m_pressPos;
