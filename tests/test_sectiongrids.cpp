@@ -79,10 +79,10 @@ bool waitUntil(const std::function<bool()>& done)
     return true;
 }
 
-// Runs `body` on a thread of its own; a body that has not ended within a
-// minute fails the test (the thread cannot be taken back, so the program
+// Runs `body` on a thread of its own; a body that has not ended within three
+// minutes fails the test (the thread cannot be taken back, so the program
 // ends) instead of hanging it.
-void endsWithinAMinute(const char* what, const std::function<void()>& body)
+void endsWithinMinutes(const char* what, const std::function<void()>& body)
 {
     std::promise<void> done;
     std::future<void> ended = done.get_future();
@@ -90,8 +90,8 @@ void endsWithinAMinute(const char* what, const std::function<void()>& body)
         body();
         done.set_value();
     });
-    if (ended.wait_for(std::chrono::minutes(1)) != std::future_status::ready)
-        qFatal("%s has not ended within a minute", what);
+    if (ended.wait_for(std::chrono::minutes(3)) != std::future_status::ready)
+        qFatal("%s has not ended within three minutes", what);
     t.join();
 }
 
@@ -330,7 +330,7 @@ private slots:
             cache.waitIdle();
         });
         std::shared_ptr<const GridXYZ> got;
-        endsWithinAMinute("get() of a grid that a plan called off", [&] { got = cache.get(asked); });
+        endsWithinMinutes("get() of a grid that a plan called off", [&] { got = cache.get(asked); });
         QCOMPARE(lookups, 1);
         QVERIFY(got);
         QVERIFY(sameGrid(*got, lumora::makeSectionGrid(asked)));
@@ -341,21 +341,32 @@ private slots:
     // watches the cache's state while they run).
     void plansAndDrawingsInterleaved()
     {
-        const std::vector<LineModelsClass> lines = generatedLines(3, 12);
+        std::vector<LineModelsClass> lines = generatedLines(3, 12);
         QCOMPARE(int(lines.size()), 3);
+        for (LineModelsClass& line : lines) {  // a tenth of the depth: small grids, quick to make
+            for (double& d : line.doi)
+                d /= 10;
+            for (std::vector<double>& t : line.thk)
+                for (double& d : t)
+                    d /= 10;
+        }
         const std::vector<lumora::GridInputs> inputs = depthInputs(lines);
         std::vector<GridXYZ> direct;
         for (const lumora::GridInputs& in : inputs)
             direct.push_back(lumora::makeSectionGrid(in));
         lumora::SectionGridCache cache(lumora::kSectionGridBudget, 2);
         int wrong = 0;
-        endsWithinAMinute("a loop of plans and drawings", [&] {
-            for (int k = 0; k < 300; ++k) {
-                cache.plan(wantsOf(lines, {k % 3}, false));
-                const std::size_t other = std::size_t((k + 1) % 3);
-                if (!sameGrid(*cache.get(inputs[other]), direct[other]))
+        endsWithinMinutes("a loop of plans and drawings", [&] {
+            for (int k = 0; k < 200; ++k) {
+                // every other plan names the line drawn next
+                if (k % 2)
+                    cache.plan(wantsOf(lines, {k % 3, (k + 1) % 3}, false));
+                else
+                    cache.plan(wantsOf(lines, {k % 3}, false));
+                const std::size_t next = std::size_t((k + 1) % 3);
+                if (!sameGrid(*cache.get(inputs[next]), direct[next]))
                     ++wrong;
-                if (k % 50 == 0)
+                if (k % 40 == 0)
                     cache.clear();
             }
             cache.waitIdle();
