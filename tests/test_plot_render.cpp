@@ -227,6 +227,55 @@ private slots:
         QCOMPARE(w.axY2->lines().size(), std::size_t(1));
     }
 
+    // Under a tight layout the margin beside an axes is what its tick labels
+    // and its label take, the label read upward on the right: the red label
+    // ends 7 px before the picture's edge, whole inside it, on the right as
+    // under the axes.  Those 7 px are the axis padding (5 px), the pixel by
+    // which the library measures from the axes' last pixel instead of its
+    // edge, and the half-covered pixel that ends the label's box.
+    void labelFitsTightLayout_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QSize>("size");
+        for (bool right : {true, false}) {
+            const char* side = right ? "right" : "bottom";
+            QTest::addRow("%s 500x300", side) << right << QSize(500, 300);
+            QTest::addRow("%s 1000x200", side) << right << QSize(1000, 200);
+            QTest::addRow("%s 320x640", side) << right << QSize(320, 640);
+        }
+    }
+    void labelFitsTightLayout()
+    {
+        QFETCH(bool, right);
+        QFETCH(QSize, size);
+        MplWidget w;
+        QCPAxis* axis = w.axes->xaxis();
+        if (right) {
+            mpl::Axes* twin = w.axes->twinx();
+            twin->set_ylabel("Data Misfit (normalized)", 8, mpl::color("r"));
+            twin->set_ylim(0.0, 4.2);
+            axis = twin->yaxis();
+        } else {
+            w.axes->set_xlabel("Profile Coordinate (m)", 8, mpl::color("r"));
+        }
+        w.fig->tight_layout();
+        const QImage out = w.fig->renderImage(size);
+        QCOMPARE(out.size(), size);
+        // The outermost column (row) in which a pixel is at least half
+        // covered by the red label (the tick labels are black).
+        int last = -1;
+        for (int x = 0; x < out.width(); ++x)
+            for (int y = 0; y < out.height(); ++y) {
+                const QColor c = out.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 128 && c.blue() < 128)
+                    last = std::max(last, right ? x : y);
+            }
+        QVERIFY(last >= 0);
+        const int white = (right ? out.width() : out.height()) - 1 - last;
+        QCOMPARE(axis->padding(), 5);
+        QCOMPARE(white, 7);
+    }
+
     void clearKeepsTickSettings()
     {
         MplWidget w;

@@ -1,4 +1,5 @@
-// Axes whose x label is laid out as matplotlib lays it out.
+// Axes whose x label and right-hand y label are laid out as matplotlib lays
+// them out.
 #include "mpl_detail.h"
 
 #include <algorithm>
@@ -31,9 +32,13 @@ QFontMetricsF metrics(const QFont& font, const QPaintDevice* device)
 }
 
 // Draws the axis line, the ticks and the tick labels as the library does and
-// the label of a bottom axis as matplotlib does: the top of the label's box
-// lies the label padding below the bottom of the tick labels' box (or of the
-// axis line when there are no tick labels); the boxes are those of textBox.
+// the label of a bottom or right axis as matplotlib does.  Bottom: the top of
+// the label's box lies the label padding below the bottom of the tick
+// labels' box (or of the axis line when there are no tick labels); the boxes
+// are those of textBox.  Right: the label reads upward, as the left one does
+// (the library turns it the other way), the top of its box (its left edge
+// on the screen) the label padding right of the right end of the tick
+// labels' ink.
 class AxisPainter : public QCPAxisPainterPrivate {
 public:
     AxisPainter(QCustomPlot* plot, const QCPAxisPainterPrivate& from);
@@ -42,8 +47,8 @@ public:
 
 private:
     bool placesLabel() const;
-    // From the axis line to the top of the label's box, in px.
-    double labelTop(const QPaintDevice* device) const;
+    // From the axis line out to the near edge of the label's box, in px.
+    double labelStart(const QPaintDevice* device) const;
 };
 
 AxisPainter::AxisPainter(QCustomPlot* plot, const QCPAxisPainterPrivate& from) : QCPAxisPainterPrivate(plot)
@@ -81,22 +86,28 @@ AxisPainter::AxisPainter(QCustomPlot* plot, const QCPAxisPainterPrivate& from) :
 
 bool AxisPainter::placesLabel() const
 {
-    return type == QCPAxis::atBottom && tickLabelSide == QCPAxis::lsOutside && tickLabelRotation == 0.0 &&
-           !label.isEmpty();
+    return (type == QCPAxis::atBottom || type == QCPAxis::atRight) && tickLabelSide == QCPAxis::lsOutside &&
+           tickLabelRotation == 0.0 && !label.isEmpty();
 }
 
-double AxisPainter::labelTop(const QPaintDevice* device) const
+double AxisPainter::labelStart(const QPaintDevice* device) const
 {
-    // The tick labels' box starts where the library puts the tick labels
-    // and is as tall as the tallest of them.
+    // The tick labels' box starts where the library puts the tick labels.
+    // Under the axis it is as tall as the tallest of them; right of it, the
+    // library writes them from their pen position, and the box reaches as
+    // far as the ink of the widest.
     const QFontMetricsF fm = metrics(tickLabelFont, device);
-    double tallest = 0;
-    for (const QString& text : tickLabels)
-        if (!text.isEmpty())
-            tallest = std::max(tallest, textBox(fm, text).height);
-    const double tickLabelsBottom =
-        tallest > 0 ? std::max({0, tickLengthOut, subTickLengthOut}) + tickLabelPadding + tallest : 0.0;
-    return tickLabelsBottom + labelPadding;
+    bool any = false;
+    double reach = 0;
+    for (const QString& text : tickLabels) {
+        if (text.isEmpty())
+            continue;
+        const double r = type == QCPAxis::atBottom ? textBox(fm, text).height : fm.tightBoundingRect(text).right();
+        reach = any ? std::max(reach, r) : r;
+        any = true;
+    }
+    const double tickLabelsEnd = any ? std::max({0, tickLengthOut, subTickLengthOut}) + tickLabelPadding + reach : 0.0;
+    return tickLabelsEnd + labelPadding;
 }
 
 void AxisPainter::draw(QCPPainter* painter)
@@ -112,14 +123,30 @@ void AxisPainter::draw(QCPPainter* painter)
     const QFontMetricsF fm = metrics(labelFont, painter->device());
     const TextBox box = textBox(fm, label);
     const QRectF ink = fm.tightBoundingRect(label);
-    const double top = axisRect.bottom() + offset + labelTop(painter->device());
-    // Centred under the axis by its ink; on whole pixels, like the library's texts.
-    const QPointF at(std::round(axisRect.left() + axisRect.width() / 2.0 - ink.center().x()),
-                     std::round(top + box.height - box.descent));
+    const double start = labelStart(painter->device());
     painter->setFont(labelFont);
     painter->setPen(QPen(labelColor));
-    painter->drawText(at, label);
-    mLabelSelectionBox = QRectF(at.x() + ink.left(), top, ink.width(), box.height).toAlignedRect();
+    // Centred along the axis by its ink; the pen on whole pixels, like the
+    // library's texts.
+    if (type == QCPAxis::atBottom) {
+        const double top = axisRect.bottom() + offset + start;
+        const QPointF at(std::round(axisRect.left() + axisRect.width() / 2.0 - ink.center().x()),
+                         std::round(top + box.height - box.descent));
+        painter->drawText(at, label);
+        mLabelSelectionBox = QRectF(at.x() + ink.left(), top, ink.width(), box.height).toAlignedRect();
+        return;
+    }
+    // Turned a quarter counter-clockwise: the text's top to the left, its
+    // baseline the box's height less its descent right of the box's left edge.
+    const double left = axisRect.right() + offset + start;
+    const QPointF at(std::round(left + box.height - box.descent),
+                     std::round(axisRect.top() + axisRect.height() / 2.0 + ink.center().x()));
+    painter->save();
+    painter->translate(at);
+    painter->rotate(-90);
+    painter->drawText(QPointF(0, 0), label);
+    painter->restore();
+    mLabelSelectionBox = QRectF(left, at.y() - ink.right(), box.height, ink.width()).toAlignedRect();
 }
 
 int AxisPainter::size()
@@ -129,8 +156,8 @@ int AxisPainter::size()
     const QString text = std::exchange(label, QString());
     const int rest = QCPAxisPainterPrivate::size();
     label = text;
-    const double labelBottom = labelTop(nullptr) + textBox(metrics(labelFont, nullptr), label).height;
-    return std::max(rest, int(std::ceil(labelBottom)));
+    const double labelEnd = labelStart(nullptr) + textBox(metrics(labelFont, nullptr), label).height;
+    return std::max(rest, int(std::ceil(labelEnd)));
 }
 
 }  // namespace

@@ -27,8 +27,11 @@ inline void requireSameLength(const std::vector<double>& x, const std::vector<do
 // layout measures the ink of the text (at least that of "lp"): the label's
 // box starts the label padding below the tick labels' box and is as tall as
 // the label's ink.  At the sections' 0.18 bottom margin on a canvas 200 px
-// tall the library's label fell through the canvas's bottom edge.  Only the
-// bottom axis's label is placed so; everything else is the library's.
+// tall the library's label fell through the canvas's bottom edge.  The
+// library also turns a right axis's label to read downward; here it reads
+// upward, as the left one does, its box the label padding right of the tick
+// labels' ink (the misfit axis's "Data Misfit (normalized)").  Only bottom
+// and right labels are placed so; everything else is the library's.
 class Axis : public QCPAxis {
 public:
     Axis(QCPAxisRect* rect, AxisType type);
