@@ -103,6 +103,11 @@ void returnLargeBlocksWhenFreed()
     // those arrays back in the pools.  Smaller blocks (a drawing's buffers)
     // stay in the pools, where they are quicker to have again.
     mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    // Fixing that threshold also freezes the trim threshold at 128 KiB, so
+    // every free at the top of a pool would give the pages back and the next
+    // step's drawing buffers (a few MiB) would be faulted in anew: about 5%
+    // of a step.  8 MiB at each pool's top may stay.
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
 #endif
 }
 
