@@ -170,14 +170,17 @@ struct Road {
     }
 };
 
+// Made at its first use, gone before the application object (main ends
+// it), so that its folder of generated projects goes too.
+std::unique_ptr<Road> g_road;
+
 Road& road()
 {
-    static Road* r = [] {
-        auto* made = new Road;
-        made->open();
-        return made;
-    }();
-    return *r;
+    if (!g_road) {
+        g_road = std::make_unique<Road>();
+        g_road->open();
+    }
+    return *g_road;
 }
 
 void report(benchmark::State& state, Road& r)
@@ -347,5 +350,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_road.reset();
     return 0;
 }
