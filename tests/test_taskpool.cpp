@@ -211,6 +211,29 @@ private slots:
         }
     }
 
+    // stop() drops a job that no worker has taken yet while another thread
+    // waits for the pool to be idle: that wait ends too.  The waiter comes in
+    // between the submit and the stop, before the woken worker takes the
+    // job, in many of the rounds; before the fix such a round hung.
+    void waitIdleEndsWhenStopDropsTheQueue()
+    {
+        const Watchdog watchdog("waitIdle() beside stop()");
+        for (int round = 0; round < 2000; ++round) {
+            lumora::TaskPool pool(1);
+            QCOMPARE(pool.threads(), 1u);
+            std::atomic<bool> go{false};
+            std::thread waiter([&] {
+                while (!go.load())
+                    std::this_thread::yield();
+                pool.waitIdle();
+            });
+            pool.submit([] {});
+            go = true;
+            pool.stop();
+            waiter.join();
+        }
+    }
+
     // Which items are run together: consecutive runs of at most the limit's
     // weight, an item heavier than the limit alone.
     void runsWithin_data()

@@ -51,6 +51,9 @@ void TaskPool::stop()
         dropped.swap(m_queue);
     }
     m_wake.notify_all();
+    // A waitIdle() that waited for the dropped jobs: with no job running
+    // (the woken workers only end), nobody else would tell it.
+    m_idle.notify_all();
     for (std::thread& t : m_workers)
         if (t.joinable() && t.get_id() != std::this_thread::get_id())
             t.join();
