@@ -1,6 +1,7 @@
 // The plot widget: dark-style decision, toolbars and the view history.
 #include "MplWidget.h"
 
+#include <QContextMenuEvent>
 #include <QtTest>
 
 namespace {
@@ -673,6 +674,49 @@ private slots:
         const auto [a, b] = w->axes->get_xlim();
         QVERIFY(b - a < 10.0);  // dragged right: zoomed in on x
         QCOMPARE(w->axes->get_ylim(), std::pair(0.0, 10.0));
+    }
+
+    // A right press that opens a context menu (as on X11, where the menu
+    // comes with the press) ends the drag it began: the menu takes the
+    // release, so no rectangle stays drawn and no later move or click
+    // changes the view.
+    void dragCutOffByAContextMenuEndsThere_data()
+    {
+        QTest::addColumn<bool>("zoomMode");  // else pan mode
+        QTest::newRow("zoom rectangle") << true;
+        QTest::newRow("pan mode's right-drag zoom") << false;
+    }
+    void dragCutOffByAContextMenuEndsThere()
+    {
+        QFETCH(bool, zoomMode);
+        QWidget top;
+        MplWidget* w = shownPlot(top);
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        mpl::Axes* twin = w->axes->twinx();
+        w->axes->set_xlim(0, 10);
+        w->axes->set_ylim(0, 10);
+        twin->set_ylim(0, 4);
+        w->fig->draw();
+        if (zoomMode)
+            w->toolbar->zoom();
+        else
+            w->toolbar->pan();
+        const QPoint c = w->axes->axisRect()->rect().center();
+        QTest::mousePress(w->figCanvas, Qt::RightButton, {}, c);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, c, w->figCanvas->mapToGlobal(c));
+        QApplication::sendEvent(w->figCanvas, &menu);
+        QVERIFY(!w->figCanvas->selectionRect()->isActive());
+        // The release went to the menu; the mouse comes back without a button.
+        for (const QPoint to : {c + QPoint(60, -40), c + QPoint(120, -80)}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), w->figCanvas->mapToGlobal(QPointF(to)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(w->figCanvas, &move);
+        }
+        QTest::mouseClick(w->figCanvas, Qt::LeftButton, {}, c + QPoint(120, -80));
+        QVERIFY(!w->figCanvas->selectionRect()->isActive());
+        QCOMPARE(w->axes->get_xlim(), std::pair(0.0, 10.0));
+        QCOMPARE(w->axes->get_ylim(), std::pair(0.0, 10.0));
+        QCOMPARE(twin->get_ylim(), std::pair(0.0, 4.0));
     }
 };
 

@@ -399,6 +399,23 @@ bool NavigationToolbar::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
+    case QEvent::ContextMenu:
+        // The menu of the plot's holder opens (on X11 with the right press)
+        // and takes the release: a drag that press began ends here, with
+        // the view as it is.
+        if (m_canvas->selectionRect()->isActive())
+            m_canvas->selectionRect()->cancel();
+        if (m_rightDrag) {
+            m_rightDrag = false;
+            // Moved before the menu came (its key pressed mid-drag): that
+            // view is kept, as at a release.
+            const bool moved = std::any_of(m_pressViews.begin(), m_pressViews.end(), [](const auto& pv) {
+                return pv.first && (pv.first->get_xlim() != pv.second.x || pv.first->get_ylim() != pv.second.y);
+            });
+            if (moved)
+                push_current();
+        }
+        break;
     case QEvent::Leave:
         if (m_coords)
             m_coords->clear();
